@@ -1,0 +1,53 @@
+# Warnings and sanitizers, applied per target (kept private so hosts never inherit them).
+
+set(SPORTDEVICE_WARNINGS -Wall -Wextra -Wpedantic)
+
+if(SPORTDEVICE_SANITIZE STREQUAL "address")
+  set(SPORTDEVICE_SANITIZER_FLAGS -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+elseif(SPORTDEVICE_SANITIZE STREQUAL "thread")
+  set(SPORTDEVICE_SANITIZER_FLAGS -fsanitize=thread -fno-omit-frame-pointer)
+elseif(NOT SPORTDEVICE_SANITIZE STREQUAL "")
+  message(FATAL_ERROR "SPORTDEVICE_SANITIZE must be empty, address or thread")
+endif()
+if(SPORTDEVICE_SANITIZER_FLAGS)
+  # Everything in the tree, including test binaries, is built with the same sanitizer.
+  add_compile_options(${SPORTDEVICE_SANITIZER_FLAGS})
+  add_link_options(${SPORTDEVICE_SANITIZER_FLAGS})
+endif()
+
+# project_target(<target>): the project's common compile settings.
+function(project_target target)
+  target_compile_options(${target} PRIVATE ${SPORTDEVICE_WARNINGS})
+endfunction()
+
+# project_test(<name> SOURCES ... [LIBS ...] [LABELS ...] [TIMEOUT s])
+# One GoogleTest executable, registered test by test with CTest.
+function(project_test name)
+  if(NOT SPORTDEVICE_BUILD_TESTS)
+    return()
+  endif()
+  cmake_parse_arguments(PT "" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+  if(NOT PT_TIMEOUT)
+    set(PT_TIMEOUT 60)
+  endif()
+  add_executable(${name} ${PT_SOURCES})
+  project_target(${name})
+  target_link_libraries(${name} PRIVATE ${PT_LIBS} GTest::gtest GTest::gtest_main Threads::Threads)
+  gtest_discover_tests(${name}
+    DISCOVERY_TIMEOUT 30
+    PROPERTIES TIMEOUT ${PT_TIMEOUT} LABELS "${PT_LABELS}")
+endfunction()
+
+# project_benchmark(<name> SOURCES ... [LIBS ...]): a Google Benchmark program (not a test).
+function(project_benchmark name)
+  if(NOT SPORTDEVICE_BUILD_BENCHMARKS)
+    return()
+  endif()
+  cmake_parse_arguments(PB "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${PB_SOURCES})
+  project_target(${name})
+  target_link_libraries(${name} PRIVATE ${PB_LIBS} benchmark::benchmark Threads::Threads)
+endfunction()
+
+set(THREADS_PREFER_PTHREAD_FLAG ON)
+find_package(Threads REQUIRED)

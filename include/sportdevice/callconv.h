@@ -1,0 +1,26 @@
+/* Calling convention and boolean type of every export and callback of the
+ * radar and tennis libraries. */
+#ifndef SPORTDEVICE_CALLCONV_H
+#define SPORTDEVICE_CALLCONV_H
+
+#include <stdint.h>
+
+/* On 32-bit Windows every export and callback is __stdcall (callee pops the
+ * arguments); everywhere else the platform's normal C convention. */
+#if defined(_WIN32) && !defined(_WIN64)
+#define SPORTDEVICE_CALL __stdcall
+#else
+#define SPORTDEVICE_CALL
+#endif
+
+/* Exported functions carry default visibility; everything else is hidden. */
+#if defined(_WIN32)
+#define SPORTDEVICE_EXPORT
+#else
+#define SPORTDEVICE_EXPORT __attribute__((visibility("default")))
+#endif
+
+/* Booleans crossing the interface are one byte, 0 (false) or 1 (true). */
+typedef uint8_t SdBool;
+
+#endif
