@@ -1,7 +1,12 @@
 #include "protocol/frame_parser.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace sd {
 
@@ -77,17 +82,106 @@ void FrameParser::MsgAddChar(std::uint8_t ch) {
   }
 }
 
+namespace {
+// Eight bytes at a time: which of them equal a given value (0x80 in each such byte).
+constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full;
+inline std::uint64_t bytes_equal(std::uint64_t w, std::uint8_t value) {
+  const std::uint64_t v = w ^ (kOnes * value);
+  return ~(((v & kLow7) + kLow7) | v | kLow7);
+}
+// Sum of the eight byte values.
+inline std::uint32_t byte_sum(std::uint64_t w) {
+  constexpr std::uint64_t kEven = 0x00FF00FF00FF00FFull;
+  const std::uint64_t pairs = (w & kEven) + ((w >> 8) & kEven);
+  return static_cast<std::uint32_t>((pairs * 0x0001000100010001ull) >> 48);
+}
+// Number of bytes flagged (0x80) in a bytes_equal result, without a popcount instruction.
+inline std::uint32_t flagged_count(std::uint64_t flags) {
+  return static_cast<std::uint32_t>(((flags >> 7) * kOnes) >> 56);
+}
+// 16 bytes of 0xFF then 16 of 0x00: loading at 16 - n gives a mask of the first n bytes.
+alignas(16) constexpr std::uint8_t kPrefixMask[32] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+                                                      0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+constexpr bool kLittleEndian = std::endian::native == std::endian::little;
+}  // namespace
+
 void FrameParser::feed(const std::uint8_t* data, std::size_t count) {
   const std::uint8_t* p = data;
   const std::uint8_t* const end = data + count;
   while (p < end) {
     if (MsgState == msIN_MSG) {
-      // Store the run of plain bytes up to the next framing byte in one go.
-      const std::uint8_t* run = p;
+      // Store the run of plain bytes up to the next framing byte in one go,
+      // a word at a time while it fits. MSG_ACK counts as prefix + code.
+      const std::uint8_t* const run = p;
       const int room = rx_size_ - MsgIndex;
-      const std::uint8_t* limit = end - p > room ? p + room : end;
+      const std::uint8_t* const limit = end - p > room ? p + room : end;
       std::uint32_t sum = weight_sum_;
       std::uint8_t* out = MsgRxBuff + MsgIndex;
+#if defined(__SSE2__)
+      {
+        const __m128i head = _mm_set1_epi8(static_cast<char>(MSG_HEAD));
+        const __m128i tail = _mm_set1_epi8(static_cast<char>(MSG_TAIL));
+        const __m128i pad = _mm_set1_epi8(static_cast<char>(MSG_PAD));
+        const __m128i ack = _mm_set1_epi8(static_cast<char>(MSG_ACK));
+        const __m128i ack_extra = _mm_set1_epi8(static_cast<char>(kWeight.w[MSG_ACK] - MSG_ACK));
+        const __m128i zero = _mm_setzero_si128();
+        __m128i sums = zero;  // two 64-bit lanes of byte sums
+        bool framing_found = false;
+        while (limit - p >= 16) {
+          const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+          const __m128i framing = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, head), _mm_cmpeq_epi8(v, tail)),
+                                               _mm_cmpeq_epi8(v, pad));
+          const int bits = _mm_movemask_epi8(framing);
+          // limit - p >= 16 means room for all 16 bytes; bytes past the run are rewritten later.
+          _mm_storeu_si128(reinterpret_cast<__m128i*>(out), v);
+          if (bits == 0) {
+            sums = _mm_add_epi64(sums, _mm_sad_epu8(v, zero));
+            sums = _mm_add_epi64(sums, _mm_sad_epu8(_mm_and_si128(_mm_cmpeq_epi8(v, ack), ack_extra), zero));
+            out += 16;
+            p += 16;
+            continue;
+          }
+          const int plain = std::countr_zero(static_cast<unsigned>(bits));
+          const __m128i keep = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kPrefixMask + 16 - plain));
+          const __m128i kept = _mm_and_si128(v, keep);
+          sums = _mm_add_epi64(sums, _mm_sad_epu8(kept, zero));
+          sums = _mm_add_epi64(
+              sums, _mm_sad_epu8(_mm_and_si128(_mm_and_si128(_mm_cmpeq_epi8(v, ack), keep), ack_extra), zero));
+          out += plain;
+          p += plain;
+          framing_found = true;
+          break;
+        }
+        sum += static_cast<std::uint32_t>(_mm_cvtsi128_si64(sums)) +
+               static_cast<std::uint32_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(sums, sums)));
+        if (framing_found) goto run_done;
+      }
+#endif
+      if constexpr (kLittleEndian) {
+        while (limit - p >= 8) {
+          std::uint64_t w;
+          std::memcpy(&w, p, 8);
+          const std::uint64_t framing =
+              bytes_equal(w, MSG_HEAD) | bytes_equal(w, MSG_TAIL) | bytes_equal(w, MSG_PAD);
+          if (framing != 0) {
+            const int plain = std::countr_zero(framing) / 8;
+            const std::uint64_t keep = (std::uint64_t{1} << (8 * plain)) - 1;  // plain < 8
+            w &= keep;
+            std::memcpy(out, &w, 8);  // room >= 8; bytes past `plain` are rewritten later
+            sum += byte_sum(w) + (kWeight.w[MSG_ACK] - MSG_ACK) *
+                                     flagged_count(bytes_equal(w, MSG_ACK) & keep);
+            out += plain;
+            p += plain;
+            break;
+          }
+          std::memcpy(out, &w, 8);
+          sum += byte_sum(w) + (kWeight.w[MSG_ACK] - MSG_ACK) *
+                                   flagged_count(bytes_equal(w, MSG_ACK));
+          out += 8;
+          p += 8;
+        }
+      }
       while (p < limit) {
         const std::uint8_t b = *p;
         if (b >= MSG_HEAD && (b == MSG_HEAD || b == MSG_TAIL || b == MSG_PAD)) break;
@@ -95,9 +189,20 @@ void FrameParser::feed(const std::uint8_t* data, std::size_t count) {
         sum += kWeight.w[b];
         ++p;
       }
+#if defined(__SSE2__)
+    run_done:
+#endif
       MsgIndex += static_cast<std::int32_t>(p - run);
       weight_sum_ = sum;
       if (p == end) break;
+      // The common escape (prefix and code in this read, room left) stays on this path.
+      if (*p == MSG_PAD && end - p >= 2 && p[1] != MSG_HEAD && MsgIndex < rx_size_) {
+        const std::uint8_t b = unpad(p[1]);
+        MsgRxBuff[MsgIndex++] = b;
+        weight_sum_ += kWeight.w[b];
+        p += 2;
+        continue;
+      }
       // A framing byte, or a plain byte that no longer fits: the byte rules decide.
     }
     MsgAddChar(*p++);
@@ -136,7 +241,13 @@ bool FrameParser::MsgGetPending(TRadarMessage& rm) {
   }
   rm.Size = static_cast<std::uint16_t>(size);
   std::memcpy(rm.Data, MsgRxBuff + kHeaderBytes, static_cast<std::size_t>(size));
-  std::memset(rm.Data + size, 0, sizeof(rm.Data) - static_cast<std::size_t>(size));
+  if (&rm == &RadarMessage) {
+    // Only what the previous message left beyond the new size needs clearing.
+    if (delivered_size_ > size) std::memset(rm.Data + size, 0, static_cast<std::size_t>(delivered_size_ - size));
+    delivered_size_ = size;
+  } else {
+    std::memset(rm.Data + size, 0, sizeof(rm.Data) - static_cast<std::size_t>(size));
+  }
   return was_pending;
 }
 

@@ -64,6 +64,7 @@ class FrameParser {
   State MsgState = msIDLE;
   std::int32_t MsgIndex = 0;
   std::uint32_t weight_sum_ = 0;  // checksum weights of every stored byte
+  int delivered_size_ = 0;  // Data of RadarMessage is zero from here on
   bool RadarMessagePending = false;
   TRadarMessage RadarMessage{};
   std::uint8_t MsgRxBuff[kMaxRxSize] = {};
