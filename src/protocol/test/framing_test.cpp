@@ -26,7 +26,7 @@ TRadarMessage make(std::uint8_t dest, std::uint8_t type, Bytes data, std::uint8_
   m.From = from;
   m.MsgType = type;
   m.Size = static_cast<std::uint16_t>(data.size());
-  std::memcpy(m.Data, data.data(), data.size());
+  if (!data.empty()) std::memcpy(m.Data, data.data(), data.size());
   return m;
 }
 
