@@ -1,0 +1,52 @@
+// A connected IPv4 TCP client socket, and the address helpers its callers need.
+//
+// Threads: one reader (wait_readable, receive) and one writer (send_all) may
+// run at once; shutdown may be called from any thread to end both promptly.
+// connect blocks for the system's own connection time limit.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "platform/wake_event.h"
+
+namespace sd::platform {
+
+// The address text parsed as inet_addr parses it: dotted forms only (one to
+// four parts, decimal, octal or hex), no name resolution. Network byte order;
+// the all-ones address when the text is not such an address.
+std::uint32_t parse_ipv4_address(const char* text);
+constexpr std::uint32_t kInvalidIpv4Address = 0xFFFFFFFFu;
+
+std::uint16_t host_to_network_u16(std::uint16_t value);
+std::uint16_t network_to_host_u16(std::uint16_t value);
+
+class TcpSocket {
+ public:
+  TcpSocket() = default;
+  ~TcpSocket() { close(); }
+  TcpSocket(const TcpSocket&) = delete;
+  TcpSocket& operator=(const TcpSocket&) = delete;
+
+  // Blocking connect to address:port (both in network byte order). False, and
+  // nothing open, when the socket cannot be created or the connection fails.
+  bool connect(std::uint32_t address, std::uint16_t port);
+  void close();
+  bool is_open() const { return fd_ >= 0; }
+
+  // Waits until something can be received (data, end of stream, error) or `stop` is signalled.
+  IoReadiness wait_readable(const WakeEvent& stop) const;
+  // Receives at most `capacity` bytes without blocking: the byte count, 0 when
+  // the peer has closed the connection or nothing is waiting, -1 on failure.
+  long receive(std::uint8_t* buffer, std::size_t capacity);
+  // Sends all `count` bytes (never raising SIGPIPE), waiting for room until
+  // 1 ms per byte + 25 ms have passed; false on failure or a short send.
+  bool send_all(const std::uint8_t* data, std::size_t count);
+  // Shuts both directions down: blocked sends and waits return at once.
+  void shutdown();
+
+ private:
+  int fd_ = -1;
+};
+
+}  // namespace sd::platform
