@@ -81,7 +81,7 @@ bool DecodeClubPrcInfoPart(TClubPrcInfo& ClubPrcInfo, const TRadarMessage& Radar
 // caller sets CLUB_PRC_HAS_SPEED_PROFILE. Changes nothing and returns false
 // when Size < 11, Version is not 1, SpeedMultiplier is 0 or TimeStep is not
 // finite and positive. An incomplete profile keeps the absolute times it wrote
-// and returns false. No progress report.
+// and returns false. No progress report. The club callback follows either way.
 bool DecodeClubPrcSpeedProfilePart(TClubPrcInfo& ClubPrcInfo, const TRadarMessage& RadarMessage);
 
 // Answer to the club request (tDSPClubInfo, no size check) into the summary of
@@ -94,7 +94,8 @@ void DecodeClubInfo(TClubPrcInfo& ClubInfo, const TRadarMessage& RadarMessage,
 // number (below 80) into ClubInfo.ClubPrc. Returns the points decoded (0 when
 // the first record's PointsToSend differs from the records carried). Size <= 36
 // is the short one-point form. Progress sets only current (point number of the
-// last record looked at) and is due whenever a point was looked at.
+// last record looked at); it is not due when the answer is refused (0 from a
+// PointsToSend mismatch or a short-form point number of 80 or more).
 int DecodeClubPrcData(TClubPrcInfo& ClubInfo, const TRadarMessage& RadarMessage,
                       TDecodeProgress& Progress);
 
@@ -113,11 +114,12 @@ struct TRealtimeTrackState {
 
 // MSG_GET_PRC (tDSPPrcData) into PrcInfo.PrcPoint. Realtime false stores the
 // block at its own first index; Realtime true appends it at State.PointCount
-// and sets State.Incomplete when the block's own index differs. The count is
-// limited to the point records the payload holds. A block with more than 8
-// points or not inside the 320 points (first + count <= 320 is inside) changes
-// nothing and returns false. On true State.PointCount grows by the count (in
-// both modes) and Progress (current first + count) is due.
+// and sets State.Incomplete when the block's own index differs (even when the
+// block is then refused). The count is limited to the point records the
+// payload holds. A block declaring more than 8 points, or not inside the 320
+// points (first + count <= 320 is inside), stores nothing and returns false.
+// On true State.PointCount grows by the count (in both modes) and Progress
+// (current first + count) is due; the caller reports it only for downloads.
 bool DecodePrcData(TPrcInfo& PrcInfo, const TRadarMessage& RadarMessage, bool Realtime,
                    TRealtimeTrackState State, TDecodeProgress& Progress);
 
