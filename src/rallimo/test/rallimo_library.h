@@ -1,0 +1,74 @@
+// librallimo.so loaded at run time (the real shared library), its exports
+// bound through one typed table, and small helpers for the tests.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "rallimo.h"
+
+namespace rallimo_test {
+
+struct RallimoApi {
+  decltype(&::CreateScoreObject) CreateScoreObject;
+  decltype(&::DeleteScoreObject) DeleteScoreObject;
+  decltype(&::DoScorePacket) DoScorePacket;
+  decltype(&::ScoreRead) ScoreRead;
+  decltype(&::ScoreReadSet) ScoreReadSet;
+  decltype(&::GetPointWinner) GetPointWinner;
+  decltype(&::SetStatsData) SetStatsData;
+  decltype(&::EnableStatsData) EnableStatsData;
+  decltype(&::GetStatsData) GetStatsData;
+  decltype(&::GetStatsData2) GetStatsData2;
+  decltype(&::ScorerSetCourt) ScorerSetCourt;
+  decltype(&::ScorerGetCourt) ScorerGetCourt;
+  decltype(&::GameStr) GameStr;
+  decltype(&::GameStrT) GameStrT;
+  decltype(&::IsSecondServe) IsSecondServe;
+  decltype(&::WasSecondServe) WasSecondServe;
+  decltype(&::GetPointServer) GetPointServer;
+  decltype(&::IsTiebreak) IsTiebreak;
+  decltype(&::GetKSServer) GetKSServer;
+  decltype(&::GetScore) GetScore;
+  decltype(&::GetPoints) GetPoints;
+  decltype(&::GetKSSet) GetKSSet;
+  decltype(&::SetScoreCallback) SetScoreCallback;
+  decltype(&::SetScoreCallback2) SetScoreCallback2;
+  decltype(&::GetResultType) GetResultType;
+  decltype(&::IsNoAdv) IsNoAdv;
+  decltype(&::IsMatchTiebreak) IsMatchTiebreak;
+  decltype(&::GameDeucePoints) GameDeucePoints;
+  decltype(&::GameBreakPoints) GameBreakPoints;
+  decltype(&::GetDllVersion) GetDllVersion;
+};
+
+// The library's entry points; the test fails (and aborts) when one is missing.
+const RallimoApi& api();
+
+// Names that failed to resolve when the library was loaded (empty when all did).
+const std::vector<std::string>& missing_exports();
+
+// A scorer for the length of a test.
+class Scorer {
+ public:
+  explicit Scorer(int court = 1);
+  ~Scorer();
+  Scorer(const Scorer&) = delete;
+  Scorer& operator=(const Scorer&) = delete;
+
+  TScoreHandle handle() const { return handle_; }
+  // Deletes the handle early (the destructor then does nothing).
+  void release() { handle_ = nullptr; }
+
+  int feed(const std::vector<std::uint8_t>& packet, char* text = nullptr) const;
+  TScoreRecord record() const;
+  TScoreRecord block(int index) const;
+  int server() const;
+  int points_played() const;
+
+ private:
+  TScoreHandle handle_ = nullptr;
+};
+
+}  // namespace rallimo_test
