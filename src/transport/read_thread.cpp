@@ -1,0 +1,61 @@
+#include "transport/read_thread.h"
+
+#include <algorithm>
+
+namespace sd {
+
+TReadThread::TReadThread(Link& link)
+    : link_(link), parser_(*this, std::clamp(link.read_size(), 1, FrameParser::kMaxRxSize)) {}
+
+void TReadThread::SetOnMessageReceived(TMessageReceivedCallback OnMessageReceived) {
+  std::lock_guard<std::recursive_mutex> lock(CritSec);
+  FOnMessageReceived = OnMessageReceived;
+}
+
+void TReadThread::SetOnCommsError(TCommsErrorCallback OnCommsError) {
+  std::lock_guard<std::recursive_mutex> lock(CritSec);
+  FOnCommsError = OnCommsError;
+}
+
+void TReadThread::SetTag(TransportTag Value) {
+  std::lock_guard<std::recursive_mutex> lock(CritSec);
+  FTag = Value;
+}
+
+void TReadThread::CommsError(std::int32_t ErrorCode) {
+  std::lock_guard<std::recursive_mutex> lock(CritSec);
+  if (FOnCommsError != nullptr && !Terminated()) FOnCommsError(ErrorCode, FTag);
+}
+
+void TReadThread::frame_received(const TRadarMessage& message) {
+  std::lock_guard<std::recursive_mutex> lock(CritSec);
+  if (FOnMessageReceived != nullptr && !Terminated()) FOnMessageReceived(&message, FTag);
+}
+
+void TReadThread::framing_error(int code) { CommsError(code); }
+
+void TReadThread::Terminate() {
+  terminated_.store(true, std::memory_order_release);
+  stop_.signal();
+}
+
+void TReadThread::Execute() {
+  const int capacity = std::clamp(link_.read_size(), 1, FrameParser::kMaxRxSize);
+  link_.reader_started();
+  while (!Terminated()) {
+    if (!link_.wait_readable(stop_)) break;
+    LinkReadResult r;
+    {
+      std::lock_guard<std::recursive_mutex> lock(ReadCritSec);
+      if (Terminated()) break;
+      r = link_.read(InBuffer, capacity);
+    }
+    for (int i = 0; i < r.num_errors; ++i) CommsError(r.errors[i]);
+    const int count = std::clamp(r.count, 0, capacity);
+    if (count > 0) parser_.feed(InBuffer, static_cast<std::size_t>(count));
+    if (count == capacity) continue;  // more may be waiting: read again at once
+    if (r.failed || count == 0 || !link_.waits_on_device()) stop_.wait(SDReadThreadSleepMS);
+  }
+}
+
+}  // namespace sd

@@ -1,0 +1,100 @@
+// The TCP transport against real loopback listeners: addresses, the missing
+// enumeration, and peers that close, reset or stop reading.
+#include "transport/tcp_sport_device.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "platform/tcp_socket.h"
+#include "platform/test/loopback_listener.h"
+#include "transport/test/transport_fixture.h"
+
+namespace sd::testing {
+namespace {
+
+struct Connected {
+  LoopbackListener listener;
+  TTCPSportDevice dev{0};
+  std::unique_ptr<PeerConnection> peer;
+  bool open(Recorder& rec) {
+    rec.attach(dev);
+    if (!dev.Open(listener.port_network_order(), 0, LoopbackListener::address_network_order())) return false;
+    peer = listener.accept(5000);
+    return peer != nullptr;
+  }
+};
+
+TEST(TcpTransport, HostNameAddressFailsToOpen) {
+  LoopbackListener listener;
+  TTCPSportDevice dev(0);
+  const std::uint32_t address = platform::parse_ipv4_address("localhost");
+  EXPECT_EQ(address, platform::kInvalidIpv4Address);
+  EXPECT_FALSE(dev.Open(listener.port_network_order(), 0, address));
+  EXPECT_FALSE(dev.IsOpen());
+  EXPECT_EQ(listener.accept(0), nullptr);
+}
+
+TEST(TcpTransport, NoEnumerationAndNoBaudRate) {
+  Recorder rec;
+  Connected c;
+  ASSERT_TRUE(c.open(rec));
+  std::int32_t n = 1234;
+  char sentinel = 'x';
+  char* text = &sentinel;
+  EXPECT_FALSE(c.dev.GetNumDevices(n, -1));
+  EXPECT_FALSE(c.dev.GetDeviceProductString(text, 0));
+  EXPECT_FALSE(c.dev.SetBaud(9600));
+  EXPECT_EQ(n, 1234);
+  EXPECT_EQ(text, &sentinel);
+}
+
+TEST(TcpTransport, PeerCloseIsQuietAndResetIsAReadError) {
+  for (const bool reset : {false, true}) {
+    Recorder rec;
+    Connected c;
+    ASSERT_TRUE(c.open(rec));
+    ASSERT_TRUE(c.peer->send(frame_of(make_message(MY_ID, 0x50, {1}))));
+    ASSERT_TRUE(rec.wait([&] { return rec.received.size() == 1; }));
+    if (reset) {
+      c.peer->reset();
+      EXPECT_TRUE(rec.wait([&] { return !rec.read_errors.empty(); })) << "reset";
+    } else {
+      c.peer->close();
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      std::lock_guard<std::mutex> l(rec.lock);
+      EXPECT_TRUE(rec.read_errors.empty());
+    }
+    const TRadarMessage m = make_message(ID_DSP, 0x37, {});
+    // Sends to a closed peer fail (or are lost) but never kill the process.
+    for (int i = 0; i < 3; ++i) c.dev.SendMessageBlocking(&m);
+    const auto t0 = std::chrono::steady_clock::now();
+    c.dev.Close();
+    EXPECT_LT(ms_since(t0), 500);
+    for (int code : rec.read_errors) EXPECT_EQ(code, 0);
+  }
+}
+
+TEST(TcpTransport, PeerThatStopsReadingCannotHoldCloseOrTheHost) {
+  Recorder rec;
+  Connected c;
+  ASSERT_TRUE(c.open(rec));
+  c.peer->shrink_receive_buffer();
+  const std::vector<std::uint8_t> chunk(100, 0x00);
+  bool refused = false;
+  for (int i = 0; i < 200000 && !refused; ++i) refused = !c.dev.SendRawBlocking(chunk.data(), 100);
+  ASSERT_TRUE(refused);  // a short write after its deadline, not a hang
+  EXPECT_TRUE(rec.blocking_errors.empty());
+
+  const TRadarMessage m = make_message(ID_DSP, 0x38, {1, 2});
+  ASSERT_TRUE(c.dev.SendMessage(&m));
+  ASSERT_TRUE(rec.wait([&] { return !rec.write_errors.empty(); }));
+  EXPECT_EQ(rec.write_errors[0], 0);
+  ASSERT_TRUE(c.dev.SendMessage(&m));  // this one is under way when Close comes
+  const auto t0 = std::chrono::steady_clock::now();
+  c.dev.Close();
+  EXPECT_LT(ms_since(t0), 500);
+}
+
+}  // namespace
+}  // namespace sd::testing
