@@ -20,12 +20,12 @@ std::string set_codes(int a, int b, const std::string& game_a, const std::string
   return codes;
 }
 
-// A five-set match with deuces, faults, aces and two tie-breaks.
+// A five-set match with long deuce games, faults, lets and two tie-breaks.
 std::vector<std::uint8_t> long_match_packet(std::size_t* code_count) {
-  const std::string game_a = "AFCBAAFFBA";   // A wins through 40-30 with a fault, an ace and a double fault
-  const std::string game_b = "BBABNAB";      // B wins from deuce
+  const std::string game_a = "AFBABNABABABAA";  // side A wins after three deuces
+  const std::string game_b = "BFABANBABABABB";  // side B the same
   std::string codes = set_codes(6, 6, game_a, game_b) + "ABABABABABAA" + set_codes(4, 6, game_a, game_b) +
-                      set_codes(6, 6, game_a, game_b) + "ABABABBBBB" + set_codes(6, 3, game_a, game_b) +
+                      set_codes(6, 6, game_a, game_b) + "ABABABBBBB" + set_codes(6, 4, game_a, game_b) +
                       set_codes(7, 5, game_a, game_b);
   std::vector<std::uint8_t> packet(401, ' ');
   packet[206] = '5';

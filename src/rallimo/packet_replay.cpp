@@ -69,6 +69,9 @@ void TScorerImpl::reset_match(std::int32_t mapped_court, std::int32_t length) {
   std::memset(itemText.data(), 0, itemText.size());
   itemLength = 0;
 
+  derive_rules();
+  select_set_block();
+
   record = TScoreRecord{};
   const auto court_byte = static_cast<std::uint8_t>(mapped_court);
   record.startMarker = kStartMarker;
@@ -139,7 +142,11 @@ std::int32_t TScorerImpl::DoScorePacket(const std::uint8_t* packet, std::int32_t
                &record);
       ++callback_index;
     }
-    std::memset(itemText.data(), 0, static_cast<std::size_t>(itemLength));
+    if (itemLength == 1) {
+      itemText[0] = '\0';
+    } else {
+      std::memset(itemText.data(), 0, static_cast<std::size_t>(itemLength));
+    }
     itemLength = 0;
   }
 

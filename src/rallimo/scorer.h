@@ -131,8 +131,11 @@ class TScorerImpl final : public IScorer {
   ~TScorerImpl() override = default;
 
   std::uint8_t format_byte() const { return header_byte(packet::kFormat); }
-  ScoringRules rules() const;
+  // Rule values for the set in play; the two variants are derived once per packet.
+  const ScoringRules& rules() const { return currentSet == decidingSet ? decidingSetRules : regularRules; }
+  void derive_rules();
   int set_index() const;  // currentSet clamped to 1..5
+  void select_set_block();
   void count(SideCounter field, int side);
   void count_array(std::array<std::int32_t, 12>& counters, int side);
   void set_won(int side);
@@ -189,6 +192,10 @@ class TScorerImpl final : public IScorer {
   bool replaying = false;          // refuses a nested replay from a callback
   std::int32_t packetLength = 0;   // significant bytes of the last accepted packet
   std::int32_t lastCodeOffset = -1;  // offset of the last byte the replay read, -1 when none
+  ScoringRules regularRules;
+  ScoringRules decidingSetRules;
+  int decidingSet = 0;
+  TScoreRecord* setBlock = nullptr;  // setRecords[set_index()], refreshed when the set changes
   std::array<char, 80> itemText{};
   int itemLength = 0;
   std::array<int, kMaxCommandTexts> commandTexts{};

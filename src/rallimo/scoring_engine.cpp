@@ -14,10 +14,17 @@ std::uint8_t with_slot(std::uint8_t order, int slot, int code) {
 
 }  // namespace
 
-ScoringRules TScorerImpl::rules() const {
-  return scoring_rules(format_byte(), header_byte(packet::kSets), header_byte(packet::kFinalSetAdvantage),
-                       currentSet);
+void TScorerImpl::derive_rules() {
+  const std::uint8_t format = format_byte();
+  const std::uint8_t sets = header_byte(packet::kSets);
+  const std::uint8_t final_set_advantage = header_byte(packet::kFinalSetAdvantage);
+  decidingSet = deciding_set(sets);
+  decidingSetRules = scoring_rules(format, sets, final_set_advantage, decidingSet);
+  // Any set number other than the deciding one gives the same rules.
+  regularRules = scoring_rules(format, sets, final_set_advantage, decidingSet == 1 ? 2 : 1);
 }
+
+void TScorerImpl::select_set_block() { setBlock = setRecords[static_cast<std::size_t>(set_index())].get(); }
 
 int TScorerImpl::set_index() const {
   if (currentSet < 1) return 1;
@@ -27,7 +34,7 @@ int TScorerImpl::set_index() const {
 void TScorerImpl::count(SideCounter field, int side) {
   ++(record.*field)[side];
   ++((*setRecords[0]).*field)[side];
-  ++((*setRecords[static_cast<std::size_t>(set_index())]).*field)[side];
+  ++((*setBlock).*field)[side];
 }
 
 void TScorerImpl::count_array(std::array<std::int32_t, 12>& counters, int side) {
@@ -61,9 +68,10 @@ void TScorerImpl::start_tiebreak() {
 
 void TScorerImpl::set_won(int side) {
   ++currentSet;
+  select_set_block();
   ++record.setsWon[side];
   record.gamePoints[0] = record.gamePoints[1] = 0;
-  if (is_match_tiebreak(format_byte()) && currentSet == deciding_set(header_byte(packet::kSets))) {
+  if (regularRules.matchTiebreak && currentSet == decidingSet) {
     record.flags |= kFlagTiebreak;  // the deciding set is played as one tie-break
   } else {
     record.flags &= static_cast<std::uint8_t>(~kFlagTiebreak);
@@ -104,7 +112,7 @@ void TScorerImpl::score_code(std::uint8_t c) {
 }
 
 void TScorerImpl::finish_point(int w, int srv, std::uint8_t c) {
-  const ScoringRules r = rules();
+  const ScoringRules& r = rules();
 
   // Serve statistics.
   if (pointKind == PointKindAce) {
