@@ -82,8 +82,8 @@ std::vector<Sample> fly(const Shot& shot, double& max_height, Vec3& landing_spin
     const Vec3 w{0.0, -w_side * decay, w_back * decay};
     const double wmag = std::sqrt(w.y * w.y + w.z * w.z);
     const double spin_factor = speed > 0 ? kRadius * wmag / speed : 0;
-    const double cd = 0.21 + 0.25 * spin_factor;
-    const double cl = std::min(0.35, 1.1 * spin_factor);
+    const double cd = 0.2 + 0.3 * spin_factor;
+    const double cl = std::min(0.32, 0.06 + 1.0 * spin_factor);
     Vec3 c{w.y * v.z - w.z * v.y, w.z * v.x - w.x * v.z, w.x * v.y - w.y * v.x};  // w x v
     const double cmag = std::sqrt(c.x * c.x + c.y * c.y + c.z * c.z);
     Vec3 acc{-k * cd * speed * v.x, -kGravity - k * cd * speed * v.y, -k * cd * speed * v.z};
@@ -133,7 +133,7 @@ void complete_shot(Shot& shot, int track_points) {
   auto keep_or = [](double& field, double value) {
     if (field == 0.0) field = value;
   };
-  keep_or(shot.drag_coef, 0.21 + 0.25 * (kRadius * shot.backspin * 2.0 * kPi / 60.0) /
+  keep_or(shot.drag_coef, 0.2 + 0.3 * (kRadius * shot.backspin * 2.0 * kPi / 60.0) /
                                      std::max(shot.ball_speed, 1.0));
   keep_or(shot.flight_time, T);
   keep_or(shot.carry, std::sqrt(land.p.x * land.p.x + land.p.z * land.p.z));

@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <cerrno>
 
-#include "protocol/frame_encoder.h"
 #include "protocol/frame_parser.h"
+#include "sim/device_frame.h"
 #include "sim/posix_link.h"
 #include "sim/shot_payloads.h"
 
@@ -432,10 +432,8 @@ void Simulator::start_shot_locked(std::uint64_t, const Shot* explicit_shot) {
 
 void Simulator::queue_send_locked(const TRadarMessage& m, bool is_answer, std::vector<Outgoing>& out) {
   if (!connected_) return;  // nobody listens: the frame is lost, as on a real link
-  FrameEncoder encoder;
-  if (!encoder.TxMessage(m)) return;
   Outgoing o;
-  o.bytes.assign(encoder.data(), encoder.data() + encoder.size());
+  if (!encode_device_frame(m, o.bytes)) return;
   o.entry.direction = LoggedFrame::Direction::Sent;
   o.entry.time = Clock::now();
   o.entry.message = m;

@@ -107,6 +107,7 @@ TEST_F(SimShots, ResultIsResentUntilAcknowledgedAndNotAfter) {
   // Acknowledged at once: no resend (a longer interval leaves time to acknowledge).
   s.resend_interval = 150ms;
   settings(s);
+  host.frames_.clear();
   sim.clear_log();
   sim.trigger_shot();
   TRadarMessage r{};
