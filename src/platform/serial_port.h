@@ -37,6 +37,8 @@ class SerialPort {
   // Restores the settings saved at open and closes. Does nothing when closed.
   void close();
   bool is_open() const { return fd_ >= 0; }
+  // The open port's descriptor (-1 when closed), for waits of the platform layer.
+  int native_handle() const { return fd_; }
 
   // Raw 8N1 at `baud`, starting from the settings saved at open.
   bool set_baud(int baud);
