@@ -32,7 +32,11 @@ int main(int argc, char** argv) {
     }
   }
 
-  // Signals are taken by sigwait on this thread; the simulator's thread never sees them.
+  // Signals are taken by sigwait on this thread; the simulator's thread never
+  // sees them. A shell may start us with SIGINT ignored (background job), and
+  // an ignored signal never arrives: take the default disposition first.
+  signal(SIGINT, SIG_DFL);
+  signal(SIGTERM, SIG_DFL);
   sigset_t stop_signals;
   sigemptyset(&stop_signals);
   sigaddset(&stop_signals, SIGINT);
