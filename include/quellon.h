@@ -1,0 +1,176 @@
+/* libquellon: host interface to the Doppler radar launch monitor.
+ *
+ * A host creates an instance (NewInstance), opens a connection (OpenComms for
+ * a COM port or USB device, OpenTCPComms for TCP), installs callbacks, arms
+ * the radar and receives shot results through the callbacks.
+ *
+ * Error model. Exports that can fail return an SdBool (1 = success) and end
+ * with RetErr, a pointer to a TError code. RetErr is written only on failure
+ * (NewInstance clears it first; a few device commands document their own
+ * exceptions); a null RetErr is never written. A required pointer argument
+ * that is null fails with errZero. A handle that is 0, was never issued or
+ * has been disposed makes Boolean exports fail with errPortNotOpened and the
+ * other exports do nothing and return 0 or null. Nothing is ever thrown or
+ * longjmp'd across this interface.
+ *
+ * Handles are 32-bit ids from the library's table, never 0, never reused
+ * while the library is loaded. Tag is the host's value, passed back unchanged
+ * as the last argument of every callback of the instance.
+ *
+ * Threads. Exports may be called from any host thread; several instances may
+ * be used from different threads at once. Within one instance one request is
+ * outstanding at a time: a second concurrent request fails with errCommsBusy.
+ * Callbacks run on the reader thread of the instance's open link, one at a
+ * time per instance, with the instance's lock held; callback setters called
+ * meanwhile from other threads wait until the current callback returns.
+ * A callback must not issue a request to its own instance (it cannot be
+ * answered: it fails with errNoAck after its time limit).
+ *
+ * Ownership. Records passed to callbacks belong to the instance and are
+ * valid only during the call; the host copies what it keeps. Records the host
+ * passes in remain the host's and are filled during the call. Texts are
+ * NUL-terminated 8-bit texts.
+ */
+#ifndef QUELLON_H
+#define QUELLON_H
+
+#include <stdint.h>
+
+#include "sportdevice/callconv.h"
+#include "sportdevice/radar_protocol.h"
+#include "sportdevice/radar_records.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* An instance handle; 0 is no instance. */
+typedef uint32_t TQuellonHandle;
+
+/* Error codes returned through RetErr. */
+typedef enum TError {
+  errZero = 0,              /* "Default error." */
+  errCommsBusy = 1,         /* a request is already outstanding */
+  errTxFail = 2,            /* the request could not be sent */
+  errNoAck = 3,             /* no answer within the time limit */
+  errParamNotSet = 4,       /* the device's echo differs from what was sent */
+  errPortNotSupported = 5,
+  errPortNotOpened = 6,     /* no open connection, or an invalid handle */
+  errAbort = 7,             /* a long operation was aborted */
+  errRxSize = 8,            /* the answer has the wrong size */
+  errDParamID = 9,
+  errDParamType = 10,
+  errLibraryLoadFail = 11,
+  errDeviceID = 12,
+  errTotal = 13             /* number of codes; text of every unknown code */
+} TError;
+
+/* Host callbacks. Record pointers are valid only during the call. */
+typedef void(SPORTDEVICE_CALL *TTriggerCallback)(const TFlightResults *FlightResults, int32_t Tag);
+typedef void(SPORTDEVICE_CALL *TTrigger2Callback)(const TFlightResults2 *FlightResults2, int32_t Tag);
+/* ContentBits: CLUB_PRC_HAS_INFO, CLUB_PRC_HAS_SPEED_PROFILE. */
+typedef void(SPORTDEVICE_CALL *TClubPrcCallback)(const TClubPrcInfo *ClubPrcInfo, uint32_t ContentBits,
+                                                 int32_t Tag);
+typedef void(SPORTDEVICE_CALL *TMessageCallback)(const TRadarMessage *RadarMessage, int32_t Tag);
+typedef void(SPORTDEVICE_CALL *TTextCallback)(const char *Text, int32_t Tag);
+typedef void(SPORTDEVICE_CALL *TStatusCallback)(const TStatusInfo *StatusInfo, int32_t Tag);
+typedef void(SPORTDEVICE_CALL *TRealtimePrcCallback)(const TPrcInfo *PrcInfo, int32_t Tag);
+/* NewPoints: points of this block, at PrcPoint[0] onward (0 for the header). */
+typedef void(SPORTDEVICE_CALL *TIncrementalRealtimePrcCallback)(const TPrcInfo *PrcInfo, int32_t NewPoints,
+                                                                int32_t Tag);
+typedef void(SPORTDEVICE_CALL *TRealtimeProductionTestDataCallback)(const TProductionTestData *Data,
+                                                                    int32_t Tag);
+typedef void(SPORTDEVICE_CALL *TFMspinCallback)(const TFMspinResult *FMspinResult, int32_t Tag);
+typedef void(SPORTDEVICE_CALL *TCommsErrorCallback)(int32_t ErrorCode, int32_t Tag);
+
+/* ---- Instances, error texts, enumeration ---------------------------------- */
+
+/* Clears *RetErr, creates an instance; 0 (and errLibraryLoadFail) on failure. */
+SPORTDEVICE_EXPORT TQuellonHandle SPORTDEVICE_CALL NewInstance(int32_t Tag, int32_t *RetErr);
+/* Closes the instance's link and ends it. Waits for calls on other threads
+ * that still use the handle; 0 and unknown handles are ignored. */
+SPORTDEVICE_EXPORT void SPORTDEVICE_CALL DisposeInstance(TQuellonHandle Handle);
+/* The text of an error code; every code outside 0 to 12 gives "Undefined
+ * error.". The text stays valid while the library is loaded. */
+SPORTDEVICE_EXPORT const char *SPORTDEVICE_CALL ErrorText(int32_t ErrorNo);
+/* StringFlags < 0 enumerates COM ports, otherwise USB devices. */
+SPORTDEVICE_EXPORT SdBool SPORTDEVICE_CALL GetNumDevices(TQuellonHandle Handle, int32_t *NumDevices,
+                                                         int32_t StringFlags);
+/* Entry DeviceNo of the last GetNumDevices: 8-bit text for USB devices,
+ * NUL-terminated UTF-16 code units for COM ports. Valid until the next
+ * GetNumDevices on the instance. */
+SPORTDEVICE_EXPORT SdBool SPORTDEVICE_CALL GetDeviceProductString(TQuellonHandle Handle, char **TextPtr,
+                                                                  int32_t DeviceNo);
+/* Accepted and ignored. */
+SPORTDEVICE_EXPORT void SPORTDEVICE_CALL NotifyUSBDevicesChanged(TQuellonHandle Handle);
+
+/* ---- Connection ------------------------------------------------------------- */
+
+/* Closes the open link first. DeviceNo > 0: COM port N; < 0: USB device
+ * -DeviceNo - 1; 0: fails. errPortNotOpened when the link cannot open. */
+SPORTDEVICE_EXPORT SdBool SPORTDEVICE_CALL OpenComms(TQuellonHandle Handle, const TCommInfo *CommInfo,
+                                                     int32_t *RetErr);
+/* Closes the open link first; Address is a dotted IPv4 text. */
+SPORTDEVICE_EXPORT SdBool SPORTDEVICE_CALL OpenTCPComms(TQuellonHandle Handle, uint8_t TargetID,
+                                                        const char *Address, uint16_t Port, int32_t *RetErr);
+SPORTDEVICE_EXPORT void SPORTDEVICE_CALL CloseComms(TQuellonHandle Handle);
+/* The host side's rate (COM and USB links); RetErr is never written. */
+SPORTDEVICE_EXPORT SdBool SPORTDEVICE_CALL SetCommsBaudRate(TQuellonHandle Handle, int32_t BaudRate,
+                                                            int32_t *RetErr);
+/* The device's rate (MSG_BAUD to the current target). */
+SPORTDEVICE_EXPORT SdBool SPORTDEVICE_CALL SetDSPBaudRate(TQuellonHandle Handle, int32_t BaudRate,
+                                                          int32_t *RetErr);
+/* The device's rate, addressed to DeviceID; the current target is unchanged. */
+SPORTDEVICE_EXPORT SdBool SPORTDEVICE_CALL SetDeviceBaudRate(TQuellonHandle Handle, int32_t BaudRate,
+                                                             int32_t DeviceID, int32_t *RetErr);
+/* The address that requests go to (ID_DSP after NewInstance). */
+SPORTDEVICE_EXPORT void SPORTDEVICE_CALL SetTargetID(TQuellonHandle Handle, uint8_t TargetID);
+
+/* ---- Callbacks (null removes; callable at any time from any thread) -------- */
+
+SPORTDEVICE_EXPORT void SPORTDEVICE_CALL SetTriggerCallback(TQuellonHandle Handle, TTriggerCallback Callback);
+SPORTDEVICE_EXPORT void SPORTDEVICE_CALL SetTrigger2Callback(TQuellonHandle Handle, TTrigger2Callback Callback);
+SPORTDEVICE_EXPORT void SPORTDEVICE_CALL SetClubPrcCallback(TQuellonHandle Handle, TClubPrcCallback Callback);
+SPORTDEVICE_EXPORT void SPORTDEVICE_CALL SetMessageCallback(TQuellonHandle Handle, TMessageCallback Callback);
+SPORTDEVICE_EXPORT void SPORTDEVICE_CALL SetTextCallback(TQuellonHandle Handle, TTextCallback Callback);
+SPORTDEVICE_EXPORT void SPORTDEVICE_CALL SetDeviceModuleReplyCallback(TQuellonHandle Handle,
+                                                                     TTextCallback Callback);
+SPORTDEVICE_EXPORT void SPORTDEVICE_CALL SetStatusCallback(TQuellonHandle Handle, TStatusCallback Callback);
+/* The two realtime track callbacks exclude each other: installing one
+ * removes the other (whole track per block, or the new points per block). */
+SPORTDEVICE_EXPORT void SPORTDEVICE_CALL SetRealtimePrcCallback(TQuellonHandle Handle,
+                                                               TRealtimePrcCallback Callback);
+SPORTDEVICE_EXPORT void SPORTDEVICE_CALL SetIncrementalRealtimePrcCallback(
+    TQuellonHandle Handle, TIncrementalRealtimePrcCallback Callback);
+SPORTDEVICE_EXPORT void SPORTDEVICE_CALL SetRealtimeProductionTestDataCallback(
+    TQuellonHandle Handle, TRealtimeProductionTestDataCallback Callback);
+SPORTDEVICE_EXPORT void SPORTDEVICE_CALL SetFMSpinCallback(TQuellonHandle Handle, TFMspinCallback Callback);
+/* Link errors; reported by the USB link only. */
+SPORTDEVICE_EXPORT void SPORTDEVICE_CALL SetCommsReadErrorCallback(TQuellonHandle Handle,
+                                                                  TCommsErrorCallback Callback);
+SPORTDEVICE_EXPORT void SPORTDEVICE_CALL SetCommsBlockingWriteErrorCallback(TQuellonHandle Handle,
+                                                                           TCommsErrorCallback Callback);
+
+/* ---- Radar control ---------------------------------------------------------- */
+
+/* Clears the last results, then arms (AutoArmTime is sent in baseball mode only). */
+SPORTDEVICE_EXPORT SdBool SPORTDEVICE_CALL Arm(TQuellonHandle Handle, int32_t AutoArmTime, int32_t *RetErr);
+SPORTDEVICE_EXPORT SdBool SPORTDEVICE_CALL Disarm(TQuellonHandle Handle, int32_t *RetErr);
+/* Armed := the device's state byte. errRxSize when the answer is not 1 byte. */
+SPORTDEVICE_EXPORT SdBool SPORTDEVICE_CALL GetRadarState(TQuellonHandle Handle, TRadarState *RadarState,
+                                                         int32_t *RetErr);
+/* Identification of the signal processor; DllVersion is set even on failure. */
+SPORTDEVICE_EXPORT SdBool SPORTDEVICE_CALL GetKelbryInfo(TQuellonHandle Handle, TKelbryInfo *KelbryInfo,
+                                                         int32_t *RetErr);
+/* Version text of the last identification (at most 15 characters, "" before
+ * the first); valid until the next identification or DisposeInstance. */
+SPORTDEVICE_EXPORT SdBool SPORTDEVICE_CALL GetRadarVersion(TQuellonHandle Handle, char **TextPtr);
+/* The last first-generation shot (zeros after Arm). RetErr is not used. */
+SPORTDEVICE_EXPORT SdBool SPORTDEVICE_CALL GetLastShot(TQuellonHandle Handle, TFlightResults *FlightResults,
+                                                       int32_t *RetErr);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

@@ -1,0 +1,146 @@
+// The request engine: reserving it, sending a request, waiting for and
+// handing over its answer, acknowledgements and the reset of results.
+#include <chrono>
+#include <cstring>
+
+#include "core/command.h"
+
+namespace sd {
+
+TCommand::TCommand(TSportSensorCore& Core, std::int32_t& RetErr) : core_(Core), ret_err_(RetErr) {
+  {
+    std::lock_guard<std::recursive_mutex> lock(core_.CritSec);
+    if (core_.EngineReserved || core_.WaitingForResponse != WAITING_FOR_NONE) {
+      ret_err_ = errCommsBusy;
+      return;
+    }
+    core_.EngineReserved = true;
+  }
+  // Inside a callback of this instance the link lock may not be taken (the
+  // dispatcher holds CritSec); Exchange refuses such a request anyway.
+  bool open = core_.InOwnDispatcher();
+  if (!open) {
+    std::lock_guard<std::mutex> comms(core_.CommsMutex);
+    open = core_.SportDevice != nullptr && core_.SportDevice->IsOpen();
+  }
+  if (!open) {
+    std::lock_guard<std::recursive_mutex> lock(core_.CritSec);
+    core_.EngineReserved = false;
+    ret_err_ = errPortNotOpened;
+    return;
+  }
+  started_ = true;
+}
+
+TCommand::~TCommand() {
+  if (!started_) return;
+  std::lock_guard<std::recursive_mutex> lock(core_.CritSec);
+  core_.EngineReserved = false;
+}
+
+TRadarMessage& TCommand::Request(std::uint8_t MsgType, std::uint16_t Size) {
+  tx_ = TRadarMessage{};
+  tx_.Destination = core_.TargetID.load();
+  tx_.From = MY_ID;
+  tx_.MsgType = MsgType;
+  tx_.Size = Size;
+  return tx_;
+}
+
+bool TCommand::Exchange(std::int32_t State, std::int32_t WaitTimeMs) {
+  if (!started_) return false;
+  // The thread that would dispatch the answer is this one.
+  if (core_.InOwnDispatcher()) {
+    ret_err_ = errNoAck;
+    return false;
+  }
+  {
+    std::lock_guard<std::recursive_mutex> lock(core_.CritSec);
+    core_.RadarTxMessage = tx_;
+    core_.WaitingForResponse = State;
+    core_.ReplyReady = false;
+    core_.ResponseReceived.Reset();
+  }
+  const bool sent = core_.TxMessageBlocking(tx_);
+  if (sent) core_.ResponseReceived.WaitFor(std::chrono::milliseconds(WaitTimeMs > 0 ? WaitTimeMs : 0));
+  bool answered = false;
+  {
+    std::lock_guard<std::recursive_mutex> lock(core_.CritSec);
+    if (sent && core_.ReplyReady) {
+      answer_ = core_.RadarMessage;
+      answered = true;
+    }
+    core_.WaitingForResponse = WAITING_FOR_NONE;
+    core_.ReplyReady = false;
+    core_.ResponseReceived.Reset();
+  }
+  if (!sent) {
+    ret_err_ = errTxFail;
+    return false;
+  }
+  if (!answered) {
+    ret_err_ = errNoAck;
+    return false;
+  }
+  return true;
+}
+
+bool SimpleCommand(TSportSensorCore& Core, std::int32_t& RetErr, std::uint8_t MsgType, const std::uint8_t* Data,
+                   std::uint16_t Size, std::int32_t State, std::int32_t WaitTimeMs, TRadarMessage* Answer,
+                   int Destination) {
+  TCommand Command(Core, RetErr);
+  if (!Command.Started()) return false;
+  if (Size > MAX_MSG_DATA) Size = MAX_MSG_DATA;
+  TRadarMessage& Tx = Command.Request(MsgType, Size);
+  if (Destination >= 0) Tx.Destination = static_cast<std::uint8_t>(Destination);
+  if (Size > 0 && Data != nullptr) std::memcpy(Tx.Data, Data, Size);
+  if (!Command.Exchange(State, WaitTimeMs)) return false;
+  if (Answer != nullptr) *Answer = Command.Answer();
+  return true;
+}
+
+bool TSportSensorCore::TxMessageBlocking(const TRadarMessage& Message) {
+  std::lock_guard<std::mutex> comms(CommsMutex);
+  if (SportDevice == nullptr) return false;
+  return SportDevice->SendMessageBlocking(&Message);
+}
+
+void TSportSensorCore::TxAcknowledge(TSportDevice* Via, const TRadarMessage& Received, std::uint8_t AcknowledgeTo) {
+  if (Via == nullptr) return;
+  TRadarMessage Ack{};
+  Ack.Destination = AcknowledgeTo;
+  Ack.From = MY_ID;
+  Ack.MsgType = MSG_ACKED;
+  Ack.Size = 2;
+  Ack.Data[0] = MY_ID;
+  Ack.Data[1] = static_cast<std::uint8_t>(Received.MsgType & ~IS_DATA);
+  (void)Via->SendMessage(&Ack);  // queued; the outcome is not observed
+}
+
+void TSportSensorCore::ClearResults() {
+  std::lock_guard<std::recursive_mutex> lock(CritSec);
+  RealtimePrcInfo = TPrcInfo{};
+  FlightResults = TFlightResults{};
+  FlightResults2 = TFlightResults2{};
+  ClubPrcInfo = TClubPrcInfo{};
+  RealtimePrcPointCount = 0;
+  RealtimePrcIncomplete = false;
+  ClubPrcContentBitMask = 0;
+}
+
+bool TSportSensorCore::Busy() {
+  std::lock_guard<std::recursive_mutex> lock(CritSec);
+  return EngineReserved || WaitingForResponse != WAITING_FOR_NONE;
+}
+
+bool TSportSensorCore::CompleteWaiting(std::int32_t State, const TRadarMessage& Received) {
+  if (WaitingForResponse != State) return false;
+  if (!ReplyReady) {
+    RadarMessage = Received;
+    ReplyReady = true;
+    ResponseReceived.Set();
+  }
+  return true;
+}
+
+}  // namespace sd

@@ -1,0 +1,236 @@
+// TSportSensorCore: one connection between the host and one radar unit.
+//
+// It owns one transport of each link kind (USB, COM port, TCP), uses at most
+// one of them (the active transport) for requests, keeps the target address,
+// runs the request engine (see core/command.h for how a device command is
+// written), dispatches every received message (core/dispatcher.cpp) and keeps
+// the decoded results and the host's callbacks.
+//
+// Threads and locks.
+//   - CritSec (recursive) guards everything the dispatcher shares with host
+//     threads: the request state, the reply slot, the result records, the
+//     callback pointers and the transfer bookkeeping. The dispatcher holds it
+//     for the whole handling of one message, host callbacks included.
+//   - CommsMutex serialises connection changes (open, close, baud rate,
+//     enumeration) with the blocking send of a request, so a transport is
+//     never closed under a send. It is never taken while CritSec is held by
+//     the same thread, except by calls that the dispatcher refuses (below).
+//   - Scalars read on both sides without the lock are atomics (TargetID,
+//     SportMode, AbortFlag, PauseFlag).
+// Calls made from inside a host callback of this instance (on its reader
+// thread) that would wait for that same thread are refused: a request fails
+// with errNoAck at once, opening fails with errPortNotOpened, closing does
+// nothing.
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "core/manual_reset_event.h"
+#include "core/request_states.h"
+#include "quellon.h"
+#include "transport/sport_device.h"
+
+namespace sd {
+
+class TCommand;
+
+// One fast-sample range to fetch again.
+struct TDynamicArrayBlock {
+  std::int32_t StartIndex = 0;
+  std::int32_t ElementCount = 0;
+};
+inline constexpr int MAX_MISSED_BLOCK_COUNT = 128;
+inline constexpr std::int32_t FWBytesPerProgBlock = 192;
+
+class TSportSensorCore {
+ public:
+  explicit TSportSensorCore(std::int32_t Tag);
+  ~TSportSensorCore();
+  TSportSensorCore(const TSportSensorCore&) = delete;
+  TSportSensorCore& operator=(const TSportSensorCore&) = delete;
+
+  // True when the USB and COM-port transports exist.
+  bool CreatedOK() const;
+
+  // ---- Connection (host threads) -------------------------------------------
+  // Both close the previously active transport first. On failure no
+  // transport is active and RetErr := errPortNotOpened.
+  bool OpenComms(const TCommInfo& CommInfo, std::int32_t& RetErr);
+  bool OpenTCPComms(std::uint8_t TargetID, const char* Address, std::uint16_t Port, std::int32_t& RetErr);
+  void CloseComms();
+  bool SetCommsBaudRate(std::int32_t BaudRate, std::int32_t& RetErr);  // RetErr never written
+  bool SetRadarBaudRate(std::int32_t BaudRate, std::int32_t& RetErr);
+  // MSG_BAUD addressed to DeviceID; TargetID is not touched.
+  bool SetDeviceBaudRate(std::int32_t BaudRate, std::int32_t DeviceID, std::int32_t& RetErr);
+  std::uint8_t SetTargetID(std::uint8_t NewTargetID);  // returns the previous target
+  std::uint8_t GetTargetID() const { return TargetID.load(); }
+  // Enumeration has its own transport reference: the active transport is
+  // neither changed nor closed.
+  bool GetNumDevices(std::int32_t& NumDevices, std::int32_t StringFlags);
+  bool GetDeviceProductString(char*& TextPtr, std::int32_t DeviceNo);
+
+  // ---- Callback setters (any thread; null clears) ---------------------------
+  void SetOnResultAvailable(TTriggerCallback Value);
+  void SetOnResult2Available(TTrigger2Callback Value);
+  void SetOnClubPrcUpdated(TClubPrcCallback Value);
+  void SetOnMessage(TMessageCallback Value);
+  void SetOnText(TTextCallback Value);
+  void SetOnDeviceModuleReply(TTextCallback Value);
+  void SetOnStatus(TStatusCallback Value);
+  void SetOnRealtimePrcUpdated(TRealtimePrcCallback Value);
+  void SetOnIncrementalRealtimePrcUpdated(TIncrementalRealtimePrcCallback Value);
+  void SetOnRealtimeProductionTestDataAvailable(TRealtimeProductionTestDataCallback Value);
+  void SetOnFMSpinAvailable(TFMspinCallback Value);
+  void SetOnCommsReadError(::TCommsErrorCallback Value);
+  void SetOnCommsBlockingWriteError(::TCommsErrorCallback Value);
+
+  // ---- Engine ----------------------------------------------------------------
+  // Sends RadarMessage on the active transport, blocking; false when none is open.
+  bool TxMessageBlocking(const TRadarMessage& RadarMessage);
+  // Queues a MSG_ACKED for Received (data MY_ID, type without IS_DATA) to
+  // AcknowledgeTo on the transport Via; dropped when Via is null.
+  static void TxAcknowledge(TSportDevice* Via, const TRadarMessage& Received, std::uint8_t AcknowledgeTo);
+  // Zeroes the realtime track, both shot records and the club data.
+  void ClearResults();
+  // True while a request or a long operation holds the engine.
+  bool Busy();
+
+  // ---- Device commands (each in its own file, see core/command.h) -----------
+  bool Arm(std::int32_t AutoArmTime, std::int32_t& RetErr);
+  bool Disarm(std::int32_t& RetErr);
+  bool GetRadarState(TRadarState& RadarState, std::int32_t& RetErr);
+  bool GetKelbryInfo(TKelbryInfo& KelbryInfo, std::int32_t& RetErr);
+  bool GetRadarVersion(char*& TextPtr);
+  bool GetLastShot(TFlightResults& Results);
+
+  // ---- Dispatcher ------------------------------------------------------------
+  // Handles one received message; Via is the transport that delivered it.
+  void ProcessRadarMessage(const TRadarMessage& Received, TSportDevice* Via);
+  // True on the thread that is dispatching a message of this instance / of any instance.
+  bool InOwnDispatcher() const;
+  static bool InAnyDispatcher();
+  // No host callback is made after this returns (a callback running on
+  // another thread has finished); the links stay as they are.
+  void Retire();
+
+  // Hook of the fast sample transfer: one darsCHANNEL_DATA block (the
+  // tRawSampleData at payload offset 9 and its length). Under CritSec, on the
+  // reader thread.
+  void ProcessRawSampleDataBlock(const std::uint8_t* Data, std::int32_t DataBytes, std::int32_t StartIndex,
+                                 std::int32_t ElementCount);
+
+  // ---- State ------------------------------------------------------------------
+  // Guarded by CritSec unless said otherwise. Later operations (transfers,
+  // firmware) take CritSec around every access they share with the dispatcher.
+  std::recursive_mutex CritSec;
+
+  TTriggerCallback FOnResultAvailable = nullptr;
+  TTrigger2Callback FOnResult2Available = nullptr;
+  TClubPrcCallback FOnClubPrcUpdated = nullptr;
+  TMessageCallback FOnMessage = nullptr;
+  TTextCallback FOnText = nullptr;
+  TTextCallback FOnDeviceModuleTextReply = nullptr;
+  TStatusCallback FOnStatus = nullptr;
+  TRealtimePrcCallback FOnRealtimePrcUpdated = nullptr;
+  TIncrementalRealtimePrcCallback FOnIncrementalRealtimePrcUpdated = nullptr;
+  TRealtimeProductionTestDataCallback FOnRealtimeProductionTestDataAvailable = nullptr;
+  TFMspinCallback FOnFMSpinAvailable = nullptr;
+  ::TCommsErrorCallback FOnCommsReadError = nullptr;
+  ::TCommsErrorCallback FOnCommsBlockingWriteError = nullptr;
+  const std::int32_t FTag;  // the host's value, set once
+
+  std::atomic<std::uint8_t> TargetID{ID_DSP};
+  std::atomic<std::int32_t> SportMode{smCORVANTA};
+  std::atomic<bool> AbortFlag{false};
+  std::atomic<bool> PauseFlag{false};
+
+  TRadarMessage RadarRxMessage{};  // the dispatcher's copy of the message being handled
+  TRadarMessage RadarTxMessage{};  // the request in flight (its Destination filters radar-state answers)
+
+  std::int32_t RealtimePrcPointCount = 0;
+  bool RealtimePrcIncomplete = false;
+  TFlightResults FlightResults{};
+  TFlightResults2 FlightResults2{};
+  TClubPrcInfo ClubPrcInfo{};
+  std::uint32_t ClubPrcContentBitMask = 0;
+  TPrcInfo RealtimePrcInfo{};
+  TTextInfo TextInfo{};
+  TStatusInfo StatusInfo{};
+  TProductionTestData ProductionTestData{};
+  TFMspinResult FMSpinInfo{};
+  T3DPoint LastHittingLocation{};
+  std::array<char, 16> CodeVersionArray{};  // version text of the last identification
+  char Str[64] = {};                        // text handed out by examine / self test
+
+  // Firmware download bookkeeping (block acknowledgements).
+  std::int32_t FWSize = 0;
+  std::int32_t FWBlockCount = 0;
+  std::int32_t FWNumBytesReceived = 0;
+  std::int32_t FWNumBytesWritten = 0;
+  std::int64_t FWLastBlockReceivedTicks = 0;  // performance counter, nanoseconds
+  std::vector<bool> FWReceivedFlags;          // one per block
+
+  // Fast raw-sample transfer state.
+  std::int32_t DynamicArrayState = 0;
+  std::int32_t ChannelRequested = 0;
+  std::int32_t NextSampleExpected = 0;
+  std::int32_t TotalSamplesRequested = 0;
+  std::int32_t TotalSamplesReceived = 0;
+  std::uint32_t TimerTicks = 0;
+  TSampleInfo* FastDownloadSampleInfo = nullptr;
+  std::int32_t MissedBlockCount = 0;
+  std::array<TDynamicArrayBlock, MAX_MISSED_BLOCK_COUNT> MissedBlocks{};
+
+ private:
+  friend class TCommand;
+
+  // The context value a transport hands back: the core and the transport itself.
+  struct TTransportSlot {
+    TSportSensorCore* Core = nullptr;
+    TSportDevice* Device = nullptr;
+  };
+
+  static void SportDeviceMessageReceived(const TRadarMessage* RadarMessage, TransportTag Tag);
+  static void SportDeviceCommsReadError(std::int32_t ErrorCode, TransportTag Tag);
+  static void SportDeviceCommsBlockingWriteError(std::int32_t ErrorCode, TransportTag Tag);
+  static TransportTag SlotTag(TTransportSlot& Slot) { return reinterpret_cast<TransportTag>(&Slot); }
+
+  // Completes the outstanding request with Received when it waits in State:
+  // copies it into the reply slot and wakes the requester. Later messages
+  // never replace an answer. Under CritSec. True when the request waits in
+  // State (whether or not it was already answered).
+  bool CompleteWaiting(std::int32_t State, const TRadarMessage& Received);
+  void DispatchUnclaimed(const TRadarMessage& Received);
+  void DispatchRealtimeTrackHeader(const TRadarMessage& Received);
+  void DispatchRealtimeTrackBlock(const TRadarMessage& Received);
+  void DispatchFirmwareBlockAck(const TRadarMessage& Received);
+  void DispatchRawSampleBlock(const TRadarMessage& Received);
+  void ReportStatus();
+
+  void CloseActiveLocked();  // under CommsMutex
+
+  std::unique_ptr<TSportDevice> USBXpSportDevice;
+  std::unique_ptr<TSportDevice> VCPSportDevice;
+  std::unique_ptr<TSportDevice> TCPSportDevice;
+  TTransportSlot USBSlot, VCPSlot, TCPSlot;
+
+  std::mutex CommsMutex;
+  TSportDevice* SportDevice = nullptr;      // active transport; guarded by CommsMutex
+  TSportDevice* EnumSportDevice = nullptr;  // enumeration transport; guarded by CommsMutex
+
+  bool Retired = false;  // guarded by CritSec
+
+  // Request engine, guarded by CritSec.
+  bool EngineReserved = false;  // a TCommand holds the engine
+  std::int32_t WaitingForResponse = WAITING_FOR_NONE;
+  bool ReplyReady = false;        // the reply slot holds the answer of the outstanding request
+  TRadarMessage RadarMessage{};   // the reply slot
+  TManualResetEvent ResponseReceived;
+};
+
+}  // namespace sd
