@@ -64,7 +64,7 @@ class HostLink : public FrameSink {
     m.Destination = to;
     m.MsgType = type;
     m.Size = static_cast<std::uint16_t>(data.size());
-    std::memcpy(m.Data, data.data(), data.size());
+    if (!data.empty()) std::memcpy(m.Data, data.data(), data.size());
     return send(m);
   }
 

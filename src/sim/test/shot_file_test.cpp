@@ -16,7 +16,9 @@ TEST(JsonReader, ReadsValuesAndRejectsBrokenText) {
   EXPECT_EQ(v.object["a"].array.size(), 4u);
   EXPECT_DOUBLE_EQ(v.object["a"].array[1].number, -25.0);
   EXPECT_EQ(v.object["b"].string, "x\"y");
-  for (const char* bad : {"", "{", "{\"a\" 1}", "[1,]", "\"open", "{} x", "tru", std::string(40, '[').c_str()}) {
+  const std::string deep(40, '[');
+  for (const std::string& bad : {std::string(), std::string("{"), std::string("{\"a\" 1}"), std::string("[1,]"),
+                                 std::string("\"open"), std::string("{} x"), std::string("tru"), deep}) {
     EXPECT_FALSE(parse_json(bad, v, error)) << bad;
   }
 }
