@@ -22,8 +22,8 @@ std::string set_codes(int a, int b, const std::string& game_a, const std::string
 
 // A five-set match with long deuce games, faults, lets and two tie-breaks.
 std::vector<std::uint8_t> long_match_packet(std::size_t* code_count) {
-  const std::string game_a = "AFBABNABABABAA";  // side A wins after three deuces
-  const std::string game_b = "BFABANBABABABB";  // side B the same
+  const std::string game_a = "AFBABNABABNABAA";  // side A wins after three deuces
+  const std::string game_b = "BFABANBABANBABB";  // side B the same
   std::string codes = set_codes(6, 6, game_a, game_b) + "ABABABABABAA" + set_codes(4, 6, game_a, game_b) +
                       set_codes(6, 6, game_a, game_b) + "ABABABBBBB" + set_codes(6, 4, game_a, game_b) +
                       set_codes(7, 5, game_a, game_b);
