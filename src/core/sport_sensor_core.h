@@ -107,6 +107,59 @@ class TSportSensorCore {
   bool GetKelbryInfo(TKelbryInfo& KelbryInfo, std::int32_t& RetErr);
   bool GetRadarVersion(char*& TextPtr);
   bool GetLastShot(TFlightResults& Results);
+  // Radar control (core/commands_*.cpp).
+  bool Reprocess(std::int32_t SimFlags, std::int32_t& RetErr);
+  bool SetHittingLocation(const T3DPoint& Location, std::int32_t& RetErr);
+  bool GetHittingLocation(T3DPoint& Location, std::int32_t& RetErr);
+  bool SetDetectionMode(std::int32_t Mode, std::int32_t& RetErr);
+  bool GetDetectionMode(std::int32_t& Mode, std::int32_t& RetErr);
+  bool SetSportMode(std::int32_t Mode);
+  bool GetSportMode(std::int32_t& Mode);
+  bool ExamineEnvironment(char*& TextPtr, std::int32_t& RetErr);
+  bool TestSelf(char*& TextPtr, std::int32_t& RetErr);
+  bool GetDeviceKelbryInfo(TKelbryInfo& KelbryInfo, TAVRInfo& AVRInfo, std::int32_t DeviceID, std::int32_t& RetErr);
+  bool GetFMSpinResult(TFMspinResult& FMspinResult, std::int32_t& RetErr);
+  bool ResetRadar(std::int32_t& RetErr);
+  bool ResetDevice(std::int32_t DeviceID, std::int32_t& RetErr);  // TargetID untouched
+  bool SetAbort();
+  bool SetPauseFlag(bool Paused);
+  // Parameters and calibration. DeviceID < 0 addresses TargetID.
+  bool GetParams(TRadarParams& Params, std::int32_t& RetErr);
+  bool GetDeviceParams(TRadarParams& Params, std::int32_t DeviceID, std::int32_t& RetErr);
+  bool SetParams(const TRadarParams& Params, std::int32_t& RetErr);
+  bool SetDeviceParams(const TRadarParams& Params, std::int32_t DeviceID, std::int32_t& RetErr);
+  // On success RetErr := dpTYPE_INTEGER or dpTYPE_FLOAT.
+  bool GetDynamicParam(std::int32_t ParamID, std::int32_t& IntValue, float& FloatValue, std::int32_t& RetErr);
+  bool GetDeviceDynamicParam(std::int32_t DeviceID, std::int32_t ParamID, std::int32_t& IntValue, float& FloatValue,
+                             std::int32_t& RetErr);
+  bool SetDynamicParamInt(std::int32_t ParamID, std::int32_t IntValue, std::int32_t& RetErr);
+  bool SetDeviceDynamicParamInt(std::int32_t DeviceID, std::int32_t ParamID, std::int32_t IntValue,
+                                std::int32_t& RetErr);
+  bool SetDynamicParamFloat(std::int32_t ParamID, float FloatValue, std::int32_t& RetErr);
+  bool SetDeviceDynamicParamFloat(std::int32_t DeviceID, std::int32_t ParamID, float FloatValue,
+                                  std::int32_t& RetErr);
+  bool SetTilt(float Tilt, std::int32_t& RetErr);
+  bool GetTilt(float& Tilt, std::int32_t& RetErr);
+  bool GetTiltCalibration(TTiltCalibration& TiltCalibration, std::int32_t& RetErr);
+  bool GetDeviceTiltCalibration(TTiltCalibration& TiltCalibration, std::int32_t DeviceID, std::int32_t& RetErr);
+  bool SetModelCoef(const TModelCoef& ModelCoef, std::int32_t& RetErr);
+  bool GetModelCoef(TModelCoef& ModelCoef, std::int32_t& RetErr);
+  // DeviceState is a TAVRState (ID_AVR) or a TDSPState (ID_DSP); Version in and out.
+  bool GetDeviceState(void* DeviceState, std::uint8_t& Version, std::int32_t DeviceID, std::int32_t& RetErr);
+  bool GetIFInfo(TIFInfo& IFInfo, std::int32_t& RetErr);
+  // Power, production texts, module (always to ID_AVR), hardware type.
+  bool GetBatteryStatus(TBatteryStatus& BatteryStatus, std::uint8_t& Version, std::int32_t& RetErr);
+  bool GetBatteryCapacity(std::int32_t& Capacity_mAh, std::int32_t& RetErr);
+  bool SetBatteryCapacity(std::int32_t Capacity_mAh, std::int32_t& RetErr);
+  bool GetBatteryVoltageOffset(std::int32_t& VoltageOffset_mV, std::int32_t& RetErr);
+  bool SetBatteryVoltageOffset(std::int32_t VoltageOffset_mV, std::int32_t& RetErr);
+  bool SetBatteryLevel(std::int32_t Level, std::int32_t& RetErr);
+  bool SetChargerMode(std::uint8_t Mode, std::int32_t& RetErr);
+  // Text has room for MAX_PRODUCTION_INFO_STRING_LENGTH bytes. RetErr := errZero first.
+  bool GetProductionInfoString(char* Text, std::int32_t Index, std::int32_t& RetErr);
+  bool SetProductionInfoString(std::int32_t Index, const char* Text, std::int32_t& RetErr);
+  bool SendDeviceModuleMessage(const char* MessageString, std::int32_t Timeout_ms, std::int32_t& RetErr);
+  bool GetDeviceHardwareTypeID(std::int32_t& HardwareTypeID, std::int32_t DeviceID, std::int32_t& RetErr);
 
   // ---- Dispatcher ------------------------------------------------------------
   // Handles one received message; Via is the transport that delivered it.
