@@ -187,6 +187,19 @@ int Simulator::count(LoggedFrame::Direction direction, std::uint8_t msg_type) co
   }));
 }
 
+void Simulator::set_log_limit(std::size_t entries) {
+  std::lock_guard<std::mutex> lock(mu_);
+  log_limit_ = entries;
+}
+
+void Simulator::append_log_locked(const LoggedFrame& entry) {
+  if (log_limit_ > 0 && log_.size() >= log_limit_)
+    log_.erase(log_.begin(), log_.begin() + static_cast<std::ptrdiff_t>(log_.size() / 2 + 1));
+  log_.push_back(entry);
+  if (log_listener_) log_listener_(entry);
+  changed_locked();
+}
+
 void Simulator::set_log_listener(std::function<void(const LoggedFrame&)> listener) {
   std::lock_guard<std::mutex> lock(mu_);
   log_listener_ = std::move(listener);
@@ -292,9 +305,7 @@ void Simulator::handle_frame(const TRadarMessage& m, std::vector<Outgoing>& out)
   entry.direction = LoggedFrame::Direction::Received;
   entry.time = Clock::now();
   entry.message = m;
-  log_.push_back(entry);
-  if (log_listener_) log_listener_(entry);
-  changed_locked();
+  append_log_locked(entry);
 
   const std::uint8_t type = m.MsgType & 0x7F;
   if (type == MSG_ACKED) {  // the host's acknowledgement of a shot result: 10 54 or 10 68
@@ -349,7 +360,7 @@ void Simulator::serve_events(std::vector<Outgoing>& out) {
         break;
       case Event::Kind::ShotStart:
         if (e->generation != shot_generation_) break;  // disarmed or re-armed since
-        start_shot_locked(e->generation, e->shot.get());
+        start_shot_locked(e->shot.get());
         if (e->chain && !shots_.disarm_after_shot && state_.armed && shots_.auto_interval.count() > 0) {
           Event next;
           next.kind = Event::Kind::ShotStart;
@@ -378,7 +389,7 @@ void Simulator::serve_events(std::vector<Outgoing>& out) {
   }
 }
 
-void Simulator::start_shot_locked(std::uint64_t, const Shot* explicit_shot) {
+void Simulator::start_shot_locked(const Shot* explicit_shot) {
   const std::vector<Shot>& set = shots_.shots.empty() ? builtin_shots() : shots_.shots;
   Shot shot;
   if (explicit_shot != nullptr) {
@@ -457,9 +468,7 @@ void Simulator::queue_send_locked(const TRadarMessage& m, bool is_answer, std::v
   ++frames_this_connection_;
   o.close_after = link_->is_tcp && faults_.close_after_frames > 0 &&
                   frames_this_connection_ >= faults_.close_after_frames;
-  log_.push_back(o.entry);
-  if (log_listener_) log_listener_(o.entry);
-  changed_locked();
+  append_log_locked(o.entry);
   out.push_back(std::move(o));
 }
 

@@ -119,8 +119,11 @@ class Simulator {
   std::vector<LoggedFrame> frame_log() const;
   void clear_log();
   int count(LoggedFrame::Direction direction, std::uint8_t msg_type) const;
-  // Called with each new entry, on the service thread, without the lock (radarsim --verbose).
+  // Called with each new entry, on the service thread with the lock held: it
+  // must not call members (radarsim --verbose prints from it).
   void set_log_listener(std::function<void(const LoggedFrame&)> listener);
+  // Keeps at most about this many entries, dropping the oldest (0: all; radarsim runs for days).
+  void set_log_limit(std::size_t entries);
 
   bool connected() const;
   int connections() const;  // accepted so far (pty: 1 once started)
@@ -152,7 +155,8 @@ class Simulator {
   void serve_events(std::vector<Outgoing>& out);
   void handle_frame(const TRadarMessage& m, std::vector<Outgoing>& out);
   void schedule(std::chrono::steady_clock::time_point when, Event e);
-  void start_shot_locked(std::uint64_t generation, const Shot* explicit_shot);
+  void start_shot_locked(const Shot* explicit_shot);
+  void append_log_locked(const LoggedFrame& entry);
   void queue_send_locked(const TRadarMessage& m, bool is_answer, std::vector<Outgoing>& out);
   void write_out(std::vector<Outgoing>& out);
   void close_connection();
@@ -169,6 +173,7 @@ class Simulator {
   FaultDice dice_;
   std::map<std::uint8_t, Responder> responders_;
   std::vector<LoggedFrame> log_;
+  std::size_t log_limit_ = 0;
   std::function<void(const LoggedFrame&)> log_listener_;
   std::multimap<std::pair<std::chrono::steady_clock::time_point, std::uint64_t>, std::unique_ptr<Event>> events_;
   std::uint64_t event_seq_ = 0;

@@ -46,6 +46,7 @@ int main(int argc, char** argv) {
   sd::sim::Simulator sim;
   sim.set_shot_settings(o.shots);
   sim.set_faults(o.faults);
+  sim.set_log_limit(10000);
   if (o.verbose) {
     const auto start = sim.started_at();
     sim.set_log_listener([start](const sd::sim::LoggedFrame& f) {
