@@ -144,18 +144,33 @@ void LinkThreads::Start(std::unique_ptr<Link> link, const TransportCallbacks& ca
 
 void LinkThreads::Stop() {
   std::shared_ptr<Session> session;
+  std::shared_ptr<Session> older;
+  bool inside = false;
   {
     std::lock_guard<std::mutex> lock(lock_);
-    session = std::move(active_);
+    session = active_;
   }
-  if (session && session->OnOwnThread()) {
-    session->RequestStop();
-    std::shared_ptr<Session> older;
-    {
-      std::lock_guard<std::mutex> lock(lock_);
-      older = std::move(retired_);
-      retired_ = std::move(session);
+  // Nothing queued is sent from here on, before the transport reads as closed.
+  if (session) session->writer().QuickTerminate();
+  {
+    // One step: the owner never sees the transport closed before the session is
+    // retired, so it can always find (and join) it, even when it is being destroyed.
+    std::lock_guard<std::mutex> lock(lock_);
+    if (active_ == session) {
+      active_.reset();
+    } else {
+      session.reset();  // closed meanwhile by another call
     }
+    inside = session && session->OnOwnThread();
+    if (inside) {
+      older = std::move(retired_);
+      retired_ = session;
+    }
+  }
+  if (inside) {
+    // From this point on `this` may be gone (the owner may destroy the transport
+    // while this callback runs): only locals are used.
+    session->RequestStop();
     if (older) older->Join();  // another session's threads: safe to wait for
     return;
   }

@@ -88,10 +88,10 @@ TEST_P(LinkBehaviour, BadInputNeverLosesTheGoodFrameThatFollows) {
 TEST_P(LinkBehaviour, QueueLimitThenCloseDropsWhatWaits) {
   Gate gate;
   std::atomic<int> in_callback{0};
-  rec_.on_sent = [&](const TRadarMessage&) {
+  rec_.set_on_sent([&](const TRadarMessage&) {
     ++in_callback;
     gate.wait_open();
-  };
+  });
   const TRadarMessage m = make_message(ID_DSP, 0x30, {7});
   ASSERT_TRUE(dev().SendMessage(&m));
   ASSERT_TRUE(rec_.wait([&] { return !rec_.sent.empty(); }));  // the writer now sits in its callback
@@ -125,7 +125,7 @@ TEST_P(LinkBehaviour, IdleCloseIsPromptAndReopenWorks) {
 
 TEST_P(LinkBehaviour, ReceivedCallbackMayQueueAnAcknowledgement) {
   const TRadarMessage ack = make_message(ID_DSP, MSG_ACKED, {});
-  rec_.on_received = [&](const TRadarMessage&) { EXPECT_TRUE(dev().SendMessage(&ack)); };
+  rec_.set_on_received([&](const TRadarMessage&) { EXPECT_TRUE(dev().SendMessage(&ack)); });
   ASSERT_TRUE(link_->peer_send(frame_of(make_message(MY_ID, 0x43, {9}))));
   const auto frames = peer_frames(1);
   ASSERT_EQ(frames.size(), 1u);
@@ -188,10 +188,10 @@ TEST_P(LinkBehaviour, SecondTransportOnTheSameDevice) {
 
 TEST_P(LinkBehaviour, CloseFromTheReceivedCallbackThenReopen) {
   std::atomic<bool> closed_inside{false};
-  rec_.on_received = [&](const TRadarMessage&) {
+  rec_.set_on_received([&](const TRadarMessage&) {
     dev().Close();
     closed_inside = !dev().IsOpen();
-  };
+  });
   ASSERT_TRUE(link_->peer_send(frame_of(make_message(MY_ID, 0x47, {}))));
   ASSERT_TRUE(link_->peer_send(frame_of(make_message(MY_ID, 0x48, {}))));
   ASSERT_TRUE(rec_.wait([&] { return !rec_.received.empty(); }));
@@ -206,7 +206,7 @@ TEST_P(LinkBehaviour, CloseFromTheReceivedCallbackThenReopen) {
 }
 
 TEST_P(LinkBehaviour, CloseFromTheSentCallback) {
-  rec_.on_sent = [&](const TRadarMessage&) { dev().Close(); };
+  rec_.set_on_sent([&](const TRadarMessage&) { dev().Close(); });
   const TRadarMessage m = make_message(ID_DSP, 0x35, {});
   ASSERT_TRUE(dev().SendMessage(&m));
   ASSERT_TRUE(rec_.wait([&] { return !rec_.sent.empty(); }));
@@ -220,10 +220,10 @@ TEST_P(LinkBehaviour, DestroyedFromItsOwnCallback) {
   std::unique_ptr<TSportDevice> owned = link_->release_device();
   std::atomic<TSportDevice*> device{owned.release()};
   std::atomic<bool> destroyed{false};
-  rec_.on_received = [&](const TRadarMessage&) {
+  rec_.set_on_received([&](const TRadarMessage&) {
     delete device.exchange(nullptr);
     destroyed = true;
-  };
+  });
   ASSERT_TRUE(link_->peer_send(frame_of(make_message(MY_ID, 0x49, {}))));
   const auto t0 = std::chrono::steady_clock::now();
   while (!destroyed && ms_since(t0) < 5000) std::this_thread::yield();

@@ -86,9 +86,14 @@ TEST(TcpTransport, PeerThatStopsReadingCannotHoldCloseOrTheHost) {
   ASSERT_TRUE(refused);  // a short write after its deadline, not a hang
   EXPECT_TRUE(rec.blocking_errors.empty());
 
-  const TRadarMessage m = make_message(ID_DSP, 0x38, {1, 2});
-  ASSERT_TRUE(c.dev.SendMessage(&m));
-  ASSERT_TRUE(rec.wait([&] { return !rec.write_errors.empty(); }));
+  // Queued sends now fail at their deadline (the system may still find room for a few first).
+  const TRadarMessage m = make_message(ID_DSP, 0x38, std::vector<std::uint8_t>(255, 0x11));
+  bool write_failed = false;
+  for (int i = 0; i < 2000 && !write_failed; ++i) {
+    c.dev.SendMessage(&m);
+    write_failed = rec.wait([&] { return !rec.write_errors.empty(); }, 20);
+  }
+  ASSERT_TRUE(write_failed);
   EXPECT_EQ(rec.write_errors[0], 0);
   ASSERT_TRUE(c.dev.SendMessage(&m));  // this one is under way when Close comes
   const auto t0 = std::chrono::steady_clock::now();

@@ -60,22 +60,26 @@ void Recorder::attach(TSportDevice& device) {
 
 void Recorder::OnReceived(const TRadarMessage* message, TransportTag tag) {
   Recorder& r = from(tag);
+  std::function<void(const TRadarMessage&)> action;
   {
     std::lock_guard<std::mutex> l(r.lock);
     r.received.push_back(*message);
+    action = r.on_received_;
   }
   r.changed.notify_all();
-  if (r.on_received) r.on_received(*message);
+  if (action) action(*message);
 }
 
 void Recorder::OnSent(const TRadarMessage* message, TransportTag tag) {
   Recorder& r = from(tag);
+  std::function<void(const TRadarMessage&)> action;
   {
     std::lock_guard<std::mutex> l(r.lock);
     r.sent.push_back(*message);
+    action = r.on_sent_;
   }
   r.changed.notify_all();
-  if (r.on_sent) r.on_sent(*message);
+  if (action) action(*message);
 }
 
 void Recorder::OnReadError(std::int32_t code, TransportTag tag) {
@@ -108,6 +112,16 @@ void Recorder::OnBlockingWriteError(std::int32_t code, TransportTag tag) {
 bool Recorder::wait(const std::function<bool()>& done, int timeout_ms) {
   std::unique_lock<std::mutex> l(lock);
   return changed.wait_for(l, std::chrono::milliseconds(timeout_ms), done);
+}
+
+void Recorder::set_on_received(std::function<void(const TRadarMessage&)> action) {
+  std::lock_guard<std::mutex> l(lock);
+  on_received_ = std::move(action);
+}
+
+void Recorder::set_on_sent(std::function<void(const TRadarMessage&)> action) {
+  std::lock_guard<std::mutex> l(lock);
+  on_sent_ = std::move(action);
 }
 
 void Gate::open() {

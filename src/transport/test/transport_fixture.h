@@ -41,11 +41,15 @@ class Recorder {
   std::vector<int> read_errors, write_errors, blocking_errors;
 
   // Optional actions run inside the callbacks, on the transport's thread.
-  std::function<void(const TRadarMessage&)> on_received;
-  std::function<void(const TRadarMessage&)> on_sent;
+  void set_on_received(std::function<void(const TRadarMessage&)> action);
+  void set_on_sent(std::function<void(const TRadarMessage&)> action);
 
   std::mutex lock;
   std::condition_variable changed;
+
+ private:
+  std::function<void(const TRadarMessage&)> on_received_;
+  std::function<void(const TRadarMessage&)> on_sent_;
 };
 
 // A latch a callback can wait on (with a limit, so a broken test cannot hang).
