@@ -1,34 +1,10 @@
 // Everyday radar commands: arm, disarm, radar state, identification, the
 // version text and the last shot.
-#include <cstring>
-
 #include "core/command.h"
+#include "core/dsp_info.h"
 #include "protocol/wire_encoding.h"
 
 namespace sd {
-namespace {
-
-constexpr float kDllVersion = static_cast<float>(DLL_VERSION) / FRACT_INT_SCALE;  // 1.51
-
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
-// "2.17" -> 2.17: up to 4 digits of major, one separator (whatever it is),
-// up to the 8th character digits of minor.
-float VersionNumber(const std::array<char, 16>& Text) {
-  int Major = 0;
-  int p = 0;
-  while (p < 4 && IsDigit(Text[static_cast<std::size_t>(p)])) Major = Major * 10 + (Text[static_cast<std::size_t>(p++)] - '0');
-  ++p;
-  double Minor = 0;
-  double Scale = 1;
-  while (p < 8 && IsDigit(Text[static_cast<std::size_t>(p)])) {
-    Minor = Minor * 10 + (Text[static_cast<std::size_t>(p++)] - '0');
-    Scale *= 10;
-  }
-  return static_cast<float>(Major + Minor / Scale);
-}
-
-}  // namespace
 
 bool TSportSensorCore::Arm(std::int32_t AutoArmTime, std::int32_t& RetErr) {
   TCommand Command(*this, RetErr);
@@ -66,20 +42,10 @@ bool TSportSensorCore::GetKelbryInfo(TKelbryInfo& KelbryInfo, std::int32_t& RetE
   TRadarMessage Answer;
   if (!SimpleCommand(*this, RetErr, MSG_DSP_INFO, nullptr, 0, WAITING_FOR_KBRY_INFO, STD_RESPONSE_TIME_MS, &Answer))
     return false;
-  // tDSPinfo, by byte position; its size is not checked (short answers read zeros).
   std::array<char, 16> Version{};
-  std::memcpy(Version.data(), &Answer.Data[26], 16);
-  {
-    std::lock_guard<std::recursive_mutex> lock(CritSec);
-    CodeVersionArray = Version;
-  }
-  std::memcpy(KelbryInfo.KbryCodeDate, &Answer.Data[42], 16);
-  std::memcpy(KelbryInfo.KbryCodeTime, &Answer.Data[58], 16);
-  std::memcpy(KelbryInfo.KbryID, &Answer.Data[2], 6);
-  KelbryInfo.KbryPlds[0] = Answer.Data[14];
-  KelbryInfo.KbryPlds[1] = Answer.Data[15];
-  KelbryInfo.KbryCodeVersion = VersionNumber(Version);
-  KelbryInfo.KbryTemperature = static_cast<float>(SignExtend16(CINT16(&Answer.Data[8])));
+  DecodeDSPInfo(Answer, KelbryInfo, Version);
+  std::lock_guard<std::recursive_mutex> lock(CritSec);
+  CodeVersionArray = Version;
   return true;
 }
 

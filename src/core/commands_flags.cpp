@@ -1,0 +1,17 @@
+// Abort and pause flags: set from any host thread while a long transfer
+// runs on another; the transfers clear them when they start.
+#include "core/sport_sensor_core.h"
+
+namespace sd {
+
+bool TSportSensorCore::SetAbort() {
+  AbortFlag.store(true);
+  return true;
+}
+
+bool TSportSensorCore::SetPauseFlag(bool Paused) {
+  PauseFlag.store(Paused);
+  return true;
+}
+
+}  // namespace sd
