@@ -168,6 +168,119 @@ SPORTDEVICE_EXPORT SdBool SPORTDEVICE_CALL GetRadarVersion(TQuellonHandle Handle
 /* The last first-generation shot (zeros after Arm). RetErr is not used. */
 SPORTDEVICE_EXPORT SdBool SPORTDEVICE_CALL GetLastShot(TQuellonHandle Handle, TFlightResults *FlightResults,
                                                        int32_t *RetErr);
+/* Clears the last results, then has the device reprocess its last recording
+ * (SIM_BIT_SIM is always set; only the low 8 bits of SimFlags are sent). */
+SPORTDEVICE_EXPORT SdBool SPORTDEVICE_CALL Reprocess(TQuellonHandle Handle, int32_t SimFlags, int32_t *RetErr);
+/* Metres, sent in whole millimetres; kept by the library even when the
+ * device does not confirm it (errParamNotSet, also for values beyond 16 bits). */
+SPORTDEVICE_EXPORT SdBool SPORTDEVICE_CALL SetHittingLocation(TQuellonHandle Handle, const T3DPoint *Location,
+                                                              int32_t *RetErr);
+SPORTDEVICE_EXPORT SdBool SPORTDEVICE_CALL GetHittingLocation(TQuellonHandle Handle, T3DPoint *Location,
+                                                              int32_t *RetErr);
+SPORTDEVICE_EXPORT SdBool SPORTDEVICE_CALL SetDetectionMode(TQuellonHandle Handle, int32_t Mode, int32_t *RetErr);
+SPORTDEVICE_EXPORT SdBool SPORTDEVICE_CALL GetDetectionMode(TQuellonHandle Handle, int32_t *Mode, int32_t *RetErr);
+/* The library's sport mode (no message); RetErr is not used. */
+SPORTDEVICE_EXPORT SdBool SPORTDEVICE_CALL SetSportMode(TQuellonHandle Handle, int32_t Mode, int32_t *RetErr);
+SPORTDEVICE_EXPORT SdBool SPORTDEVICE_CALL GetSportMode(TQuellonHandle Handle, int32_t *Mode, int32_t *RetErr);
+/* *TextPtr receives the instance's result text unless the instance was busy;
+ * it changes only on success and stays valid until the next examine or self
+ * test or DisposeInstance. */
+SPORTDEVICE_EXPORT SdBool SPORTDEVICE_CALL ExamineEnvironment(TQuellonHandle Handle, char **TextPtr, int32_t *RetErr);
+SPORTDEVICE_EXPORT SdBool SPORTDEVICE_CALL TestSelf(TQuellonHandle Handle, char **TextPtr, int32_t *RetErr);
+/* Identification of DeviceID: a microcontroller answer fills AVRInfo (KelbryInfo
+ * zero), a signal-processor answer KelbryInfo (AVRInfo zero). */
+SPORTDEVICE_EXPORT SdBool SPORTDEVICE_CALL GetDeviceKelbryInfo(TQuellonHandle Handle, TKelbryInfo *KelbryInfo,
+                                                               TAVRInfo *AVRInfo, int32_t DeviceID, int32_t *RetErr);
+SPORTDEVICE_EXPORT SdBool SPORTDEVICE_CALL GetFMSpinResult(TQuellonHandle Handle, TFMspinResult *FMspinResult,
+                                                           int32_t *RetErr);
+SPORTDEVICE_EXPORT SdBool SPORTDEVICE_CALL ResetRadar(TQuellonHandle Handle, int32_t *RetErr);
+SPORTDEVICE_EXPORT SdBool SPORTDEVICE_CALL ResetDevice(TQuellonHandle Handle, int32_t DeviceID, int32_t *RetErr);
+/* Callable from any thread while a long transfer runs on another. */
+SPORTDEVICE_EXPORT SdBool SPORTDEVICE_CALL SetAbort(TQuellonHandle Handle);
+SPORTDEVICE_EXPORT SdBool SPORTDEVICE_CALL SetPauseFlag(TQuellonHandle Handle, SdBool Paused);
+
+/* ---- Parameters and calibration --------------------------------------------- */
+
+SPORTDEVICE_EXPORT SdBool SPORTDEVICE_CALL GetParams(TQuellonHandle Handle, TRadarParams *Params, int32_t *RetErr);
+/* Note the order: DeviceID before Params. */
+SPORTDEVICE_EXPORT SdBool SPORTDEVICE_CALL GetDeviceParams(TQuellonHandle Handle, int32_t DeviceID,
+                                                           TRadarParams *Params, int32_t *RetErr);
+SPORTDEVICE_EXPORT SdBool SPORTDEVICE_CALL SetParams(TQuellonHandle Handle, const TRadarParams *Params,
+                                                     int32_t *RetErr);
+SPORTDEVICE_EXPORT SdBool SPORTDEVICE_CALL SetDeviceParams(TQuellonHandle Handle, int32_t DeviceID,
+                                                           const TRadarParams *Params, int32_t *RetErr);
+/* On success *RetErr := dpTYPE_INTEGER or dpTYPE_FLOAT, the parameter's type. */
+SPORTDEVICE_EXPORT SdBool SPORTDEVICE_CALL GetDynamicParam(TQuellonHandle Handle, int32_t ParamID, int32_t *IntValue,
+                                                           float *FloatValue, int32_t *RetErr);
+SPORTDEVICE_EXPORT SdBool SPORTDEVICE_CALL GetDeviceDynamicParam(TQuellonHandle Handle, int32_t DeviceID,
+                                                                 int32_t ParamID, int32_t *IntValue, float *FloatValue,
+                                                                 int32_t *RetErr);
+/* ParamID 255 is sent without waiting for an acknowledgement. */
+SPORTDEVICE_EXPORT SdBool SPORTDEVICE_CALL SetDynamicParamInt(TQuellonHandle Handle, int32_t ParamID,
+                                                              int32_t IntValue, int32_t *RetErr);
+SPORTDEVICE_EXPORT SdBool SPORTDEVICE_CALL SetDeviceDynamicParamInt(TQuellonHandle Handle, int32_t DeviceID,
+                                                                    int32_t ParamID, int32_t IntValue,
+                                                                    int32_t *RetErr);
+SPORTDEVICE_EXPORT SdBool SPORTDEVICE_CALL SetDynamicParamFloat(TQuellonHandle Handle, int32_t ParamID,
+                                                                float FloatValue, int32_t *RetErr);
+SPORTDEVICE_EXPORT SdBool SPORTDEVICE_CALL SetDeviceDynamicParamFloat(TQuellonHandle Handle, int32_t DeviceID,
+                                                                      int32_t ParamID, float FloatValue,
+                                                                      int32_t *RetErr);
+/* Degrees; sent in tenths, read in hundredths. */
+SPORTDEVICE_EXPORT SdBool SPORTDEVICE_CALL SetTilt(TQuellonHandle Handle, float Tilt, int32_t *RetErr);
+SPORTDEVICE_EXPORT SdBool SPORTDEVICE_CALL GetTilt(TQuellonHandle Handle, float *Tilt, int32_t *RetErr);
+SPORTDEVICE_EXPORT SdBool SPORTDEVICE_CALL GetTiltCalibration(TQuellonHandle Handle, TTiltCalibration *TiltCalibration,
+                                                              int32_t *RetErr);
+SPORTDEVICE_EXPORT SdBool SPORTDEVICE_CALL GetDeviceTiltCalibration(TQuellonHandle Handle,
+                                                                    TTiltCalibration *TiltCalibration,
+                                                                    int32_t DeviceID, int32_t *RetErr);
+SPORTDEVICE_EXPORT SdBool SPORTDEVICE_CALL SetModelCoef(TQuellonHandle Handle, const TModelCoef *ModelCoef,
+                                                        int32_t *RetErr);
+SPORTDEVICE_EXPORT SdBool SPORTDEVICE_CALL GetModelCoef(TQuellonHandle Handle, TModelCoef *ModelCoef,
+                                                        int32_t *RetErr);
+/* RadarState is a TAVRState (DeviceID ID_AVR) or a TDSPState (ID_DSP); other
+ * addresses fail with errDeviceID. *Version: in the version wanted, out the
+ * version delivered. */
+SPORTDEVICE_EXPORT SdBool SPORTDEVICE_CALL GetDeviceState(TQuellonHandle Handle, void *RadarState, uint8_t *Version,
+                                                          int32_t DeviceID, int32_t *RetErr);
+/* Always asks the signal processor; a refusal gives Flags IF_FLAGS_MSG_NACKED and true. */
+SPORTDEVICE_EXPORT SdBool SPORTDEVICE_CALL GetIFInfo(TQuellonHandle Handle, TIFInfo *IFInfo, int32_t *RetErr);
+
+/* ---- Power, production data and device modules (always the microcontroller) -- */
+
+/* *Version: in the version wanted, out the version delivered (0 or 1). */
+SPORTDEVICE_EXPORT SdBool SPORTDEVICE_CALL GetBatteryStatus(TQuellonHandle Handle, TBatteryStatus *BatteryStatus,
+                                                            uint8_t *Version, int32_t *RetErr);
+SPORTDEVICE_EXPORT SdBool SPORTDEVICE_CALL GetBatteryCapacity(TQuellonHandle Handle, int32_t *Capacity_mAh,
+                                                              int32_t *RetErr);
+SPORTDEVICE_EXPORT SdBool SPORTDEVICE_CALL SetBatteryCapacity(TQuellonHandle Handle, int32_t Capacity_mAh,
+                                                              int32_t *RetErr);
+SPORTDEVICE_EXPORT SdBool SPORTDEVICE_CALL GetBatteryVoltageOffset(TQuellonHandle Handle, int32_t *VoltageOffset_mV,
+                                                                   int32_t *RetErr);
+SPORTDEVICE_EXPORT SdBool SPORTDEVICE_CALL SetBatteryVoltageOffset(TQuellonHandle Handle, int32_t VoltageOffset_mV,
+                                                                   int32_t *RetErr);
+SPORTDEVICE_EXPORT SdBool SPORTDEVICE_CALL SetBatteryChargeLevel(TQuellonHandle Handle, int32_t Level_mAh,
+                                                                 int32_t *RetErr);
+SPORTDEVICE_EXPORT SdBool SPORTDEVICE_CALL SetChargerMode(TQuellonHandle Handle, uint8_t Mode, int32_t *RetErr);
+/* At most 255 characters are sent; waits MODULE_RESPONSE_TIME_MS for the
+ * acknowledgement. The module's answers arrive through the device-module
+ * reply callback. */
+SPORTDEVICE_EXPORT SdBool SPORTDEVICE_CALL SendDeviceModuleMessage(TQuellonHandle Handle, const char *MessageString,
+                                                                   int32_t *RetErr);
+/* A negative Timeout_ms counts as 0. */
+SPORTDEVICE_EXPORT SdBool SPORTDEVICE_CALL SendDeviceModuleMessageWithCustomTimeout(TQuellonHandle Handle,
+                                                                                    const char *MessageString,
+                                                                                    int32_t Timeout_ms,
+                                                                                    int32_t *RetErr);
+SPORTDEVICE_EXPORT SdBool SPORTDEVICE_CALL GetDeviceHardwareTypeID(TQuellonHandle Handle, int32_t *HardwareTypeID,
+                                                                   int32_t DeviceID, int32_t *RetErr);
+/* Text has room for MAX_PRODUCTION_INFO_STRING_LENGTH (32) bytes; it receives
+ * at most 31 characters and an end mark. *RetErr := errZero first. */
+SPORTDEVICE_EXPORT SdBool SPORTDEVICE_CALL GetProductionInfoString(TQuellonHandle Handle, char *Text, int32_t Index,
+                                                                   int32_t *RetErr);
+/* Stores at most the first 31 characters of Text. *RetErr := errZero first. */
+SPORTDEVICE_EXPORT SdBool SPORTDEVICE_CALL SetProductionInfoString(TQuellonHandle Handle, int32_t Index,
+                                                                   const char *Text, int32_t *RetErr);
 
 #ifdef __cplusplus
 }
