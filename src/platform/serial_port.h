@@ -34,7 +34,9 @@ class SerialPort {
   // hardware flow control as found. False (nothing left open or changed) when
   // the port is missing, in use, not a terminal, baud <= 0, or the settings are refused.
   bool open(int com_number, int baud);
-  // Restores the settings saved at open and closes. Does nothing when closed.
+  // Lets pending output drain (at most 1 ms per byte + 25 ms), discards what
+  // is still left (a device that stopped taking data cannot hold the close),
+  // restores the settings saved at open and closes. Does nothing when closed.
   void close();
   bool is_open() const { return fd_ >= 0; }
   // The open port's descriptor (-1 when closed), for waits of the platform layer.
@@ -52,8 +54,6 @@ class SerialPort {
   // Writes all `count` bytes, waiting for room until 1 ms per byte + 25 ms
   // have passed; false on failure or when the time is up (a short write).
   bool write_all(const std::uint8_t* data, std::size_t count);
-  // Discards output not yet sent, so a blocked writer can finish (used by close paths).
-  void discard_output();
 
  private:
   struct SavedSettings;

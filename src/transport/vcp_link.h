@@ -22,7 +22,8 @@ class TVCPLink final : public Link {
   LinkReadResult read(std::uint8_t* buffer, int capacity) override;
   LinkWriteResult write(const std::uint8_t* data, std::size_t count) override;
   bool set_speed(int baud) override { return ComPort_->set_baud(baud); }
-  void interrupt() override { ComPort_->discard_output(); }
+  // A write in progress ends at its own deadline; close drains, then discards what is left.
+  void interrupt() override {}
   void release() override { ComPort_->close(); }
 
  private:

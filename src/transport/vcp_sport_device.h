@@ -2,8 +2,8 @@
 //
 // Threads and blocking: Open, Close, SetBaud and the enumeration run on the
 // caller's thread; Open starts the reader and writer threads. Close waits for
-// both (bounded: the port's pending output is discarded and a write gives up
-// after 1 ms per byte + 25 ms), except from one of their own callbacks, where
+// both (bounded: a write gives up after 1 ms per byte + 25 ms, and output the
+// device does not take within that time is discarded before the port closes), except from one of their own callbacks, where
 // it only asks them to stop (link_threads.h). GetNumDevices and
 // GetDeviceProductString belong to the host's thread (the list is not locked).
 #pragma once

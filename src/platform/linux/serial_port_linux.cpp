@@ -114,6 +114,15 @@ bool SerialPort::open(int com_number, int baud) {
 
 void SerialPort::close() {
   if (fd_ < 0) return;
+  int pending = 0;
+  if (::ioctl(fd_, TIOCOUTQ, &pending) == 0 && pending > 0) {
+    const std::uint64_t deadline = linux_backend::write_deadline_ns(static_cast<std::uint64_t>(pending));
+    while (linux_backend::ms_until(deadline) > 0 && ::ioctl(fd_, TIOCOUTQ, &pending) == 0 && pending > 0) {
+      pollfd none{};
+      ::poll(&none, 0, 1);
+    }
+    if (pending > 0) ::ioctl(fd_, TCFLSH, TCOFLUSH);
+  }
   ioctl_retry(fd_, TCSETS2, &saved_->settings);
   ::ioctl(fd_, TIOCNXCL);
   ::close(fd_);
@@ -161,8 +170,5 @@ bool SerialPort::write_all(const std::uint8_t* data, std::size_t count) {
   return true;
 }
 
-void SerialPort::discard_output() {
-  if (fd_ >= 0) ::ioctl(fd_, TCFLSH, TCOFLUSH);
-}
 
 }  // namespace sd::platform
