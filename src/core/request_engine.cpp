@@ -133,6 +133,13 @@ bool TSportSensorCore::Busy() {
   return EngineReserved || WaitingForResponse != WAITING_FOR_NONE;
 }
 
+void TSportSensorCore::SetStreamingState(std::int32_t State) {
+  std::lock_guard<std::recursive_mutex> lock(CritSec);
+  WaitingForResponse = State;
+  ReplyReady = false;
+  ResponseReceived.Reset();
+}
+
 bool TSportSensorCore::CompleteWaiting(std::int32_t State, const TRadarMessage& Received) {
   if (WaitingForResponse != State) return false;
   if (!ReplyReady) {

@@ -79,7 +79,8 @@ bool TSportSensorCore::OpenTCPComms(std::uint8_t NewTargetID, const char* Addres
   TargetID.store(NewTargetID);
   const std::uint32_t Ip = platform::parse_ipv4_address(Address);
   const std::uint16_t NetPort = platform::host_to_network_u16(Port);
-  if (!TCPSportDevice->Open(static_cast<std::int32_t>(NetPort), 0, Ip)) {
+  // Not an address (also the broadcast address, which no radar has).
+  if (Ip == platform::kInvalidIpv4Address || !TCPSportDevice->Open(static_cast<std::int32_t>(NetPort), 0, Ip)) {
     RetErr = errPortNotOpened;
     return false;
   }

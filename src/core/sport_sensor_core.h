@@ -99,6 +99,10 @@ class TSportSensorCore {
   void ClearResults();
   // True while a request or a long operation holds the engine.
   bool Busy();
+  // A streamed transfer that holds the engine (a TCommand) waits in State
+  // without a request of its own (the signal-processor firmware download);
+  // WAITING_FOR_NONE ends it.
+  void SetStreamingState(std::int32_t State);
 
   // ---- Device commands (each in its own file, see core/command.h) -----------
   bool Arm(std::int32_t AutoArmTime, std::int32_t& RetErr);

@@ -1,0 +1,137 @@
+// Shots through the exports against the simulator: arming, decoded results,
+// their acknowledgement, the realtime track modes, and callbacks changed
+// while shots arrive.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "sim/shot.h"
+#include "sim_fixture.h"
+
+namespace sd::test {
+namespace {
+
+using std::chrono::milliseconds;
+
+class Shots : public SimConnection {
+ protected:
+  void Play(bool results2, bool results1, bool track = false) {
+    sim::ShotSettings s = sim.shot_settings();
+    s.send_results2 = results2;
+    s.send_results = results1;
+    s.send_track = track;
+    s.fixed_index = 0;  // the driver
+    sim.set_shot_settings(s);
+  }
+  // Acknowledgements the simulator received for results of `type`.
+  std::vector<TRadarMessage> acks_for(std::uint8_t type) {
+    std::vector<TRadarMessage> out;
+    for (const TRadarMessage& m : received(sim, MSG_ACKED))
+      if (m.Size == 2 && m.Data[1] == type) out.push_back(m);
+    return out;
+  }
+};
+
+TEST_F(Shots, ArmedShotArrivesDecodedAndIsAcknowledged) {
+  Play(true, false);
+  SetTrigger2Callback(handle, &HostRecorder::OnTrigger2);
+  std::int32_t err = 0;
+  ASSERT_TRUE(Arm(handle, 0, &err)) << err;
+  ASSERT_TRUE(recorder.wait_for([](const HostRecorder& r) { return !r.shots2.empty(); }));
+  const sim::Shot& driver = sim::builtin_shots()[0];
+  {
+    std::lock_guard<std::mutex> lock(recorder.mutex);
+    const TFlightResults2& r = recorder.shots2[0];
+    EXPECT_NEAR(r.LaunchSpeed, driver.ball_speed, 0.01);
+    EXPECT_NEAR(r.LaunchElevDeg, driver.launch_elev, 0.01);
+    EXPECT_NEAR(r.CarryDistance, driver.carry, 0.1);
+  }
+  ASSERT_TRUE(sim.wait_for([&] { return !acks_for(MSG_DIST_RESULTS2).empty(); }, milliseconds(3000)));
+  const TRadarMessage ack = acks_for(MSG_DIST_RESULTS2)[0];
+  EXPECT_EQ(ack.Destination, ID_DSP);
+  EXPECT_EQ(ack.Data[0], 0x10);
+  EXPECT_EQ(ack.Data[1], 0x54);
+}
+
+TEST_F(Shots, FirstGenerationResultIsAcknowledgedWithoutCallback) {
+  Play(false, true);
+  std::int32_t err = 0;
+  ASSERT_TRUE(Arm(handle, 0, &err)) << err;
+  ASSERT_TRUE(sim.wait_for([&] { return !acks_for(MSG_DIST_RESULTS).empty(); }, milliseconds(3000)));
+  const TRadarMessage ack = acks_for(MSG_DIST_RESULTS)[0];
+  EXPECT_EQ(ack.Destination, ID_DSP);
+  EXPECT_EQ(ack.Data[0], 0x10);
+  EXPECT_EQ(ack.Data[1], 0x68);
+  TFlightResults last{};
+  ASSERT_TRUE(GetLastShot(handle, &last, &err));
+  EXPECT_NEAR(last.LaunchSpeed, sim::builtin_shots()[0].ball_speed, 0.01);
+  // Arming again clears the last shot before anything else.
+  sim.set_responder(MSG_ARM, [](sim::DeviceState&, const TRadarMessage&) { return sim::Outcome{}; });
+  EXPECT_FALSE(Arm(handle, 0, &err));
+  ASSERT_TRUE(GetLastShot(handle, &last, &err));
+  EXPECT_EQ(last.LaunchSpeed, 0.0f);
+}
+
+TEST_F(Shots, RealtimeTrackCallbacksExcludeEachOther) {
+  Play(true, false, true);
+  SetRealtimePrcCallback(handle, &HostRecorder::OnWholeTrack);
+  SetIncrementalRealtimePrcCallback(handle, &HostRecorder::OnBlockTrack);
+  SetTrigger2Callback(handle, &HostRecorder::OnTrigger2);
+  std::int32_t err = 0;
+  ASSERT_TRUE(Arm(handle, 0, &err)) << err;
+  ASSERT_TRUE(recorder.wait_for([](const HostRecorder& r) { return !r.shots2.empty(); }));
+  std::lock_guard<std::mutex> lock(recorder.mutex);
+  EXPECT_EQ(recorder.whole_track_callbacks, 0);
+  ASSERT_FALSE(recorder.block_counts.empty());
+  EXPECT_EQ(recorder.block_counts[0], 0);  // the header
+  int points = 0;
+  for (int n : recorder.block_counts) {
+    EXPECT_LE(n, 8);
+    points += n;
+  }
+  EXPECT_EQ(points, static_cast<int>(sim::builtin_shots()[0].track.size()));
+}
+
+// After a setter returns, the callback it removed is never called.
+TEST_F(Shots, CallbacksSetAndClearedWhileShotsArrive) {
+  Play(true, false);
+  sim::ShotSettings s = sim.shot_settings();
+  s.delay = milliseconds(1);
+  s.auto_interval = milliseconds(2);
+  s.resend_count = 0;
+  sim.set_shot_settings(s);
+
+  static std::atomic<bool> removed{true};
+  static std::atomic<int> calls{0}, late{0};
+  removed = true;
+  calls = 0;
+  late = 0;
+  struct Cb {
+    static void SPORTDEVICE_CALL Shot(const TFlightResults2*, std::int32_t) {
+      ++calls;
+      if (removed) ++late;
+    }
+  };
+  std::int32_t err = 0;
+  ASSERT_TRUE(Arm(handle, 0, &err)) << err;
+  const auto until = std::chrono::steady_clock::now() + milliseconds(400);
+  while (std::chrono::steady_clock::now() < until) {
+    removed = false;
+    SetTrigger2Callback(handle, &Cb::Shot);
+    std::this_thread::yield();
+    SetTrigger2Callback(handle, nullptr);
+    removed = true;
+  }
+  const int shots_sent = sim.count(sim::LoggedFrame::Direction::Sent, MSG_DIST_RESULTS2);
+  ASSERT_TRUE(sim.wait_for([&] { return sim.count(sim::LoggedFrame::Direction::Sent, MSG_DIST_RESULTS2) >= shots_sent + 5; },
+                           milliseconds(3000)));
+  EXPECT_EQ(late.load(), 0);
+  EXPECT_GT(shots_sent, 10);
+  std::int32_t e = 0;
+  Disarm(handle, &e);
+}
+
+}  // namespace
+}  // namespace sd::test
