@@ -37,8 +37,10 @@ typedef void* TScoreHandle;
 #define RALLIMO_MIN_PACKET 99
 #define RALLIMO_MAX_PACKET 2000
 
-/* Size of the message text buffer that a host passes to DoScorePacket. */
-#define RALLIMO_MESSAGE_TEXT_SIZE 256
+/* The longest message text DoScorePacket writes, terminator included: a host
+ * passing a text buffer to DoScorePacket must give at least this many bytes.
+ * Longer compositions are cut to it. */
+#define RALLIMO_MESSAGE_TEXT_SIZE 512
 
 /* Point kinds (kind out-parameters and the callbacks' kind argument). */
 #define RALLIMO_POINT_KIND_NONE (-1)
@@ -97,7 +99,15 @@ typedef struct TScoreRecord {
 } TScoreRecord;
 
 /* Statistics tables: cells of at most 20 characters plus terminator,
- * [side][block][row]; block 0 is the whole match, block k set k. */
+ * [side][block][row]; block 0 is the whole match, block k set k. A blank cell
+ * holds " ". Rows: 0 aces, 1 double faults, 2 first serves in (percent),
+ * 3 first-serve points won, 4 second-serve points won, 5 break points saved,
+ * 6 service games, 7 first-serve return points won, 8 second-serve return
+ * points won, 9 break points converted, 10 return games, 11 service points
+ * won, 12 return points won, 13 total points won, 14 aces on a second serve
+ * (full table only). Each accepted packet rewrites blocks 0 to the number of
+ * sets: sets not reached are blank; blocks beyond the number of sets keep what
+ * they held. */
 typedef struct TStatsTable {
   char cells[2][6][15][21];
 } TStatsTable;                     /* 3780 bytes */
@@ -129,9 +139,22 @@ SPORTDEVICE_EXPORT void SPORTDEVICE_CALL DeleteScoreObject(TScoreHandle handle);
 /* Replays a packet. text may be null; else it must hold
  * RALLIMO_MESSAGE_TEXT_SIZE bytes and receives the message text (emptied on
  * entry). Returns 1 when the packet was decoded for this scorer's court, else
- * 0; a refused packet (too short, too long, another court) changes nothing. */
+ * 0; a refused packet (too short, too long, another court) changes nothing.
+ *
+ * The message text tells what the packet's last code means: the game
+ * situation (game, break, set or match point), a fault, double fault, ace or
+ * let, the end of the match, the text of a final command, and the speed
+ * measurement of the header. Its words come from the language pack
+ * libParlora.so (looked for next to librallimo.so, then on the library search
+ * path, and again at every text while it is missing); without the pack those
+ * words are empty. */
 SPORTDEVICE_EXPORT int32_t SPORTDEVICE_CALL DoScorePacket(TScoreHandle handle, const uint8_t* packet,
                                                           int32_t length, char* text);
+/* DoScorePacket with the size of the text buffer: the message text is cut to
+ * textSize - 1 characters (and to RALLIMO_MESSAGE_TEXT_SIZE - 1) and always
+ * terminated; a textSize below 1 writes nothing. */
+SPORTDEVICE_EXPORT int32_t SPORTDEVICE_CALL DoScorePacket2(TScoreHandle handle, const uint8_t* packet,
+                                                           int32_t length, char* text, int32_t textSize);
 
 /* Copies the live record, the player code to serve next and the points played. */
 SPORTDEVICE_EXPORT void SPORTDEVICE_CALL ScoreRead(TScoreHandle handle, TScoreRecord* record,
@@ -144,7 +167,11 @@ SPORTDEVICE_EXPORT void SPORTDEVICE_CALL ScoreReadSet(TScoreHandle handle, TScor
 SPORTDEVICE_EXPORT int32_t SPORTDEVICE_CALL GetPointWinner(TScoreHandle handle, int32_t* kind);
 
 /* Registers a host buffer of 3528 bytes for GetStatsData (null disables
- * statistics); returns the buffer registered before. */
+ * statistics); returns the buffer registered before. Enabling statistics
+ * starts from a zero-filled table; disabling them stops the fill and makes
+ * GetStatsData and GetStatsData2 return null, but the scorer's table stays
+ * allocated (a pointer from GetStatsData2 stays readable) until the scorer is
+ * deleted. */
 SPORTDEVICE_EXPORT TStatsTableShort* SPORTDEVICE_CALL SetStatsData(TScoreHandle handle,
                                                                    TStatsTableShort* buffer);
 SPORTDEVICE_EXPORT void SPORTDEVICE_CALL EnableStatsData(TScoreHandle handle, int32_t enable);
@@ -172,7 +199,10 @@ SPORTDEVICE_EXPORT int32_t SPORTDEVICE_CALL GetKSServer(TScoreHandle handle, int
 
 /* Set score line and game score line into buffer (always terminated within
  * length); null for a null buffer or a length below 1. side: 0 A, positive B,
- * negative lets the library choose. */
+ * negative lets the library choose (the winner after the match, else the
+ * serving side). GetScore: "6/4 7/6(5)", with full "6/4 7/6(7/5)", a match
+ * tie-break set as "10-8", then "Def." or "Ret'd". GetPoints: "30-15" or, in
+ * a tie-break, "3-2"; with mark a "*" follows the serving side's score. */
 SPORTDEVICE_EXPORT char* SPORTDEVICE_CALL GetScore(TScoreHandle handle, int32_t full, int32_t side,
                                                    char* buffer, int32_t length);
 SPORTDEVICE_EXPORT char* SPORTDEVICE_CALL GetPoints(TScoreHandle handle, int32_t mark, int32_t side,

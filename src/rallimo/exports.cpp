@@ -66,6 +66,14 @@ SPORTDEVICE_EXPORT int32_t SPORTDEVICE_CALL DoScorePacket(TScoreHandle handle, c
                      [&](ScorerRef& ref) { return ref.scorer().DoScorePacket(packet, length, text); });
 }
 
+SPORTDEVICE_EXPORT int32_t SPORTDEVICE_CALL DoScorePacket2(TScoreHandle handle, const uint8_t* packet, int32_t length,
+                                                           char* text, int32_t text_size) {
+  const std::size_t size = text_size > 0 ? static_cast<std::size_t>(text_size) : 0;
+  return with_scorer(handle, int32_t{0}, [&](ScorerRef& ref) {
+    return ref.scorer().DoScorePacket(packet, length, text, size < RALLIMO_MESSAGE_TEXT_SIZE ? size : RALLIMO_MESSAGE_TEXT_SIZE);
+  });
+}
+
 SPORTDEVICE_EXPORT void SPORTDEVICE_CALL ScoreRead(TScoreHandle handle, TScoreRecord* record, int32_t* server,
                                                    int32_t* points_played) {
   with_scorer_void(handle, [&](ScorerRef& ref) { ref.scorer().ScoreRead(record, server, points_played); });

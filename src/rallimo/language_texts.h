@@ -1,5 +1,10 @@
 // Message texts by number from the language pack libParlora.so, loaded once
-// for the process (first next to librallimo.so, then the search path).
+// for the process (first next to librallimo.so, then the search path) under a
+// lock, and looked for again at every text while it is missing.
+//
+// The lookup has no switch of its own: tests choose the pack by placing a
+// copy of librallimo.so in a directory with the pack they want (the English
+// one, a substitute, or none), which is the same path production takes.
 #pragma once
 
 #include <cstddef>

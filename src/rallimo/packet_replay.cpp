@@ -90,6 +90,12 @@ void TScorerImpl::reset_match(std::int32_t mapped_court, std::int32_t length) {
 }
 
 std::int32_t TScorerImpl::DoScorePacket(const std::uint8_t* packet, std::int32_t length, char* text) {
+  return DoScorePacket(packet, length, text, RALLIMO_MESSAGE_TEXT_SIZE);
+}
+
+std::int32_t TScorerImpl::DoScorePacket(const std::uint8_t* packet, std::int32_t length, char* text,
+                                        std::size_t text_size) {
+  if (text_size == 0) text = nullptr;
   if (text != nullptr) text[0] = '\0';
   if (packet == nullptr || replaying) return 0;
   std::int32_t n = length;
@@ -106,6 +112,7 @@ std::int32_t TScorerImpl::DoScorePacket(const std::uint8_t* packet, std::int32_t
   serviceGames.fill(0);
   secondServeAces.fill(0);
   for (auto& block : setRecords) *block = TScoreRecord{};
+  for (auto& block : wideCounters) block.fill(0);
   pointsPlayed = 0;
   lastPointServer = -1;
 
@@ -155,8 +162,8 @@ std::int32_t TScorerImpl::DoScorePacket(const std::uint8_t* packet, std::int32_t
   for (std::size_t k = 0; k < kChecksummedBytes; ++k) sum += bytes[k];
   record.checksum = static_cast<std::uint8_t>(sum % 128);
 
-  if (statsTable) fill_stats_table();
-  if (text != nullptr) compose_message_text(text);
+  if (statsEnabled && statsTable) fill_stats_table();
+  if (text != nullptr) compose_message_text(text, text_size);
   fill_set_durations();
   return 1;
 }

@@ -18,6 +18,8 @@ inline constexpr std::uint8_t kFlagSideBServing = 0x02;
 inline constexpr int kMaxSets = 5;
 inline constexpr int kSetBlocks = 6;  // 0 = whole match, 1..5 = sets
 inline constexpr std::size_t kChecksummedBytes = 97;
+inline constexpr std::size_t kFirstCounterOffset = 58;  // setPoints
+inline constexpr std::size_t kCounterBytes = 28;        // up to breakPointChances (85)
 
 static_assert(sizeof(TScoreRecord) == 99);
 static_assert(offsetof(TScoreRecord, startMarker) == 0);

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "rallimo.h"
+#include "rallimo/bounded_text.h"
 #include "rallimo/display_names.h"
 #include "rallimo/packet_format.h"
 #include "rallimo/score_record_layout.h"
@@ -85,10 +86,12 @@ class TScorerImpl final : public IScorer {
 
   TScoreCallback2 SetCallback(TScoreCallback2 callback, intptr_t user) override;
   std::int32_t DoScorePacket(const std::uint8_t* packet, std::int32_t length, char* text) override;
+  // The same with the size of the host's text buffer (0 when text is null).
+  std::int32_t DoScorePacket(const std::uint8_t* packet, std::int32_t length, char* text, std::size_t text_size);
   void ScoreRead(TScoreRecord* record, std::int32_t* server, std::int32_t* points_played) override;
   std::int32_t GetPointWinner(std::int32_t* kind) override;
   void EnableStats(bool enable) override;
-  const TStatsTable* GetStatsTable() override { return statsTable.get(); }
+  const TStatsTable* GetStatsTable() override { return statsEnabled ? statsTable.get() : nullptr; }
   std::int32_t SetCourt(std::int32_t new_court) override;
   std::int32_t GetCourt() override { return court; }
   bool IsSecondServe() override { return faultPending == 1; }
@@ -125,6 +128,11 @@ class TScorerImpl final : public IScorer {
   const TScoreRecord& live_record() const { return record; }
   std::uint8_t header_byte(int packet_offset) const;
   const DisplayNames& display_names() const { return names; }
+  // The whole-match (block 0) or set (block 1..5) value of a counter, kept in
+  // 32 bits beside the record's wrapping bytes.
+  std::int32_t counter(int block, SideCounter field, int side) const {
+    return wideCounters[static_cast<std::size_t>(block)][counter_index(field, side)];
+  }
 
  private:
   TScorerImpl() = default;
@@ -135,6 +143,11 @@ class TScorerImpl final : public IScorer {
   const ScoringRules& rules() const { return currentSet == decidingSet ? decidingSetRules : regularRules; }
   void derive_rules();
   int set_index() const;  // currentSet clamped to 1..5
+  int set_count() const;  // number of sets of the match from the header, clamped to 1..5
+  std::size_t counter_index(SideCounter field, int side) const {
+    const auto* base = reinterpret_cast<const std::uint8_t*>(&record);
+    return static_cast<std::size_t>(&(record.*field)[side] - base) - kFirstCounterOffset;
+  }
   void select_set_block();
   void count(SideCounter field, int side);
   void count_array(std::array<std::int32_t, 12>& counters, int side);
@@ -151,7 +164,14 @@ class TScorerImpl final : public IScorer {
   void add_command_text(int id);
   void fill_set_durations();
   void fill_stats_table();
-  void compose_message_text(char* text);
+  void write_stats_block(int block, bool with_pending);
+  void compose_message_text(char* text, std::size_t text_size);
+  void game_situation_text(BoundedText& text) const;
+  void last_code_text(BoundedText& text) const;
+  void match_end_text(BoundedText& text) const;
+  void measurement_piece(BoundedText& text) const;
+  int keystroke_player() const { return keystrokeServer >= 0 ? keystrokeServer : server; }
+  bool singles() const { return header_byte(packet::kMatchType) == '1'; }
 
   std::atomic<std::int32_t> refCount{1};
   std::int32_t userValue = 0;
@@ -186,6 +206,14 @@ class TScorerImpl final : public IScorer {
   std::array<std::int32_t, 12> serviceGames{};
   std::array<std::int32_t, 12> secondServeAces{};
   std::int32_t resultType = 0;
+
+  // The statistics counters of the record (offsets 58 to 85) in 32 bits for
+  // block 0 (whole match, also the live record's) and the five sets: the
+  // record's bytes wrap at 256, the figures must not.
+  std::array<std::array<std::int32_t, kCounterBytes>, kSetBlocks> wideCounters{};
+  // Off: no fill, null from the getters; the table itself stays allocated
+  // because a host may still hold the pointer GetStatsData2 gave it.
+  bool statsEnabled = false;
 
   // Our own bookkeeping beyond the device's fields.
   const void* ownerHandle = nullptr;

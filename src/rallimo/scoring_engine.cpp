@@ -26,12 +26,20 @@ void TScorerImpl::derive_rules() {
 
 void TScorerImpl::select_set_block() { setBlock = setRecords[static_cast<std::size_t>(set_index())].get(); }
 
+int TScorerImpl::set_count() const {
+  const int sets = deciding_set(header_byte(packet::kSets));
+  return sets < 1 ? 1 : (sets > kMaxSets ? kMaxSets : sets);
+}
+
 int TScorerImpl::set_index() const {
   if (currentSet < 1) return 1;
   return currentSet > kMaxSets ? kMaxSets : currentSet;
 }
 
 void TScorerImpl::count(SideCounter field, int side) {
+  const std::size_t index = counter_index(field, side);
+  ++wideCounters[0][index];
+  ++wideCounters[static_cast<std::size_t>(set_index())][index];
   ++(record.*field)[side];
   ++((*setRecords[0]).*field)[side];
   ++((*setBlock).*field)[side];
