@@ -28,7 +28,7 @@ void FrameEncoder::Put_Pad(std::uint8_t x) {
   }
 }
 
-bool FrameEncoder::TxMessage(const TRadarMessage& RadarMessage, TRadarMessage* sent) {
+bool FrameEncoder::encode(const TRadarMessage& RadarMessage, std::uint8_t from, TRadarMessage* sent) {
   MsgTxIndex = 0;
   MsgTxCRC = 0;
   if (RadarMessage.Size > kMaxPayload) return false;
@@ -40,7 +40,7 @@ bool FrameEncoder::TxMessage(const TRadarMessage& RadarMessage, TRadarMessage* s
   Put_NoPad(MSG_HEAD);
   MsgTxCRC = 0;  // the start byte is not counted
   Put_Pad(RadarMessage.Destination);
-  Put_Pad(MY_ID);
+  Put_Pad(from);
   Put_Pad(type);
   if (size > 0) {
     Put_Pad(static_cast<std::uint8_t>(size));

@@ -23,7 +23,14 @@ class FrameEncoder {
   // Encodes `RadarMessage`; false (and an empty frame) when its Size exceeds
   // 255. `sent` (optional) receives the copy as encoded: From as given,
   // MsgType with IS_DATA set when Size > 0.
-  [[nodiscard]] bool TxMessage(const TRadarMessage& RadarMessage, TRadarMessage* sent = nullptr);
+  [[nodiscard]] bool TxMessage(const TRadarMessage& RadarMessage, TRadarMessage* sent = nullptr) {
+    return encode(RadarMessage, MY_ID, sent);
+  }
+
+  // The device side of the link (the simulator): the record's own From is sent.
+  [[nodiscard]] bool TxDeviceMessage(const TRadarMessage& RadarMessage) {
+    return encode(RadarMessage, RadarMessage.From, nullptr);
+  }
 
   const std::uint8_t* data() const { return MsgTxBuff; }
   int size() const { return MsgTxIndex; }
@@ -35,6 +42,8 @@ class FrameEncoder {
   void Put_Pad(std::uint8_t x);
 
  private:
+  bool encode(const TRadarMessage& RadarMessage, std::uint8_t from, TRadarMessage* sent);
+
   std::int32_t MsgTxIndex = 0;
   std::int32_t MsgTxCRC = 0;
   std::uint8_t MsgTxBuff[kBufferSize] = {};

@@ -1,6 +1,5 @@
-// Link framing as the device sends it: the same escaping and checksum as the
-// host's encoder, but with the record's own From address (0x30 or 0x40)
-// instead of the host's MY_ID.
+// Link framing as the device sends it: the host encoder with the record's own
+// From address (0x30 or 0x40) instead of the host's MY_ID.
 #pragma once
 
 #include <cstdint>
