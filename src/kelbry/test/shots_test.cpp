@@ -107,7 +107,9 @@ TEST_F(KelbryShots, AHostPollLoopOnTheDescriptorReceivesShots) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
   while (recorded().shots.empty() && std::chrono::steady_clock::now() < deadline) {
     pollfd p{api().KelbryGetPollFd(), POLLIN, 0};
-    if (::poll(&p, 1, 100) > 0) EXPECT_GE(api().KelbryProcessMessages(0), 0);
+    if (::poll(&p, 1, 100) > 0) {
+      EXPECT_GE(api().KelbryProcessMessages(0), 0);
+    }
   }
   ASSERT_EQ(recorded().shots.size(), 1u);
   EXPECT_NEAR(recorded().shots[0].LaunchSpeed, driver().ball_speed, 0.01);
