@@ -6,6 +6,7 @@ namespace sd {
 
 bool TSportSensorCore::SetAbort() {
   AbortFlag.store(true);
+  FastTransferChanged.Set();  // a waiting fast transfer looks at once
   return true;
 }
 

@@ -53,15 +53,18 @@ void TSportSensorCore::DispatchRawSampleBlock(const TRadarMessage& Received) {
     case darsCHANNEL_DATA:
       ProcessRawSampleDataBlock(Block, Received.Size - kHeaderBytes, StartIndex, ElementCount);
       break;
-    case darsCHANNEL_DENIED: DynamicArrayState = darsCHANNEL_ABORT; break;
-    case darsCHANNEL_COMPLETE: DynamicArrayState = darsCHANNEL_COMPLETE; break;
+    case darsCHANNEL_DENIED:
+      DynamicArrayState = darsCHANNEL_ABORT;
+      FastTransferChanged.Set();
+      break;
+    case darsCHANNEL_COMPLETE:
+      DynamicArrayState = darsCHANNEL_COMPLETE;
+      FastTransferChanged.Set();
+      break;
     default: break;
   }
 }
 
-void TSportSensorCore::ProcessRawSampleDataBlock(const std::uint8_t* /*Data*/, std::int32_t /*DataBytes*/,
-                                                 std::int32_t /*StartIndex*/, std::int32_t /*ElementCount*/) {
-  // The fast sample transfer consumes the blocks; without one running they are dropped.
-}
+// ProcessRawSampleDataBlock is the fast transfer's (core/transfer_fast.cpp).
 
 }  // namespace sd

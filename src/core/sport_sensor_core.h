@@ -164,6 +164,17 @@ class TSportSensorCore {
   bool SetProductionInfoString(std::int32_t Index, const char* Text, std::int32_t& RetErr);
   bool SendDeviceModuleMessage(const char* MessageString, std::int32_t Timeout_ms, std::int32_t& RetErr);
   bool GetDeviceHardwareTypeID(std::int32_t& HardwareTypeID, std::int32_t DeviceID, std::int32_t& RetErr);
+  // Sample and track transfers (core/commands_transfers.cpp, core/transfer_fast.cpp).
+  bool DownloadSamples(TSampleInfo& SampleInfo, std::int32_t& RetErr);
+  bool DownloadSamplesFast(TSampleInfo& SampleInfo, std::int32_t& RetErr);
+  // One channel of the streamed transfer; RetErr is never written.
+  bool DownloadSampleSelectionFast(TSampleInfo& SampleInfo, std::int32_t Channel, std::int32_t Offset,
+                                   std::int32_t NumSamples, std::int32_t& RetErr);
+  bool UploadSamples(const TSampleStoreInfo& SampleStoreInfo, std::int32_t& RetErr);
+  bool DownloadPrc(TPrcInfo& PrcInfo, std::int32_t& RetErr);
+  bool DownloadClub(TClubPrcInfo& ClubInfo, std::int32_t& RetErr);
+  // Queues RadarMessage on the active transport's writer; false when none is open.
+  bool TxMessageQueued(const TRadarMessage& RadarMessage);
 
   // ---- Dispatcher ------------------------------------------------------------
   // Handles one received message; Via is the transport that delivered it.
@@ -236,12 +247,22 @@ class TSportSensorCore {
   std::int32_t DynamicArrayState = 0;
   std::int32_t ChannelRequested = 0;
   std::int32_t NextSampleExpected = 0;
+  std::int32_t FastRangeEnd = 0;  // end of the range currently requested (exclusive)
   std::int32_t TotalSamplesRequested = 0;
   std::int32_t TotalSamplesReceived = 0;
   std::uint32_t TimerTicks = 0;
   TSampleInfo* FastDownloadSampleInfo = nullptr;
   std::int32_t MissedBlockCount = 0;
   std::array<TDynamicArrayBlock, MAX_MISSED_BLOCK_COUNT> MissedBlocks{};
+  // Set by the dispatcher when the fast transfer state changes or a block is
+  // accepted; the host thread waits on it instead of polling.
+  TManualResetEvent FastTransferChanged;
+  // Time limits of the fast transfer, milliseconds (tests shorten them).
+  struct TFastTransferLimits {
+    std::uint32_t InactivityMs = 2000;  // no block and no completion
+    std::uint32_t CancelWaitMs = 1000;  // for the completion after each cancel
+    int Cancels = 5;
+  } FastTransferLimits;
 
  private:
   friend class TCommand;
