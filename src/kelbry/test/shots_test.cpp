@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "kelbry_library.h"
 #include "sim/payload_writer.h"
@@ -123,6 +125,31 @@ TEST_F(KelbryShots, DeviceTextsReachTheTextCallbackCleaned) {
   sim.send_message(text);
   ASSERT_TRUE(pump_until([] { return !recorded().texts.empty(); }));
   EXPECT_EQ(recorded().texts[0], "temp ok");
+}
+
+}  // namespace
+}  // namespace kelbry_test
+
+namespace kelbry_test {
+namespace {
+
+// The example host program, linked against the library like any host, run
+// as its own process against the simulator.
+TEST_F(KelbryShots, TheExampleHostArmsPumpsAndReceivesShots) {
+  sd::sim::ShotSettings s = sim.shot_settings();
+  s.shoot_after_arm = true;
+  sim.set_shot_settings(s);
+  std::int32_t err = 0;
+  api().SetComms(comm_info(0), &err);  // the port is exclusive: hand it to the host
+  const std::string command = std::string(KELBRY_HOST_PATH) + " " + std::to_string(kComPort) + " 2 10";
+  FILE* host = ::popen(command.c_str(), "r");
+  ASSERT_NE(host, nullptr);
+  std::string output;
+  char line[256];
+  while (std::fgets(line, sizeof line, host) != nullptr) output += line;
+  EXPECT_EQ(::pclose(host), 0) << output;
+  EXPECT_NE(output.find("shot 1: ball 73.50 m/s"), std::string::npos) << output;
+  EXPECT_NE(output.find("shot 2:"), std::string::npos) << output;
 }
 
 }  // namespace
