@@ -191,8 +191,11 @@ TEST_F(RadarControl, DeviceIdentificationInBothForms) {
   EXPECT_EQ(last_received(MSG_DSP_INFO).Destination, ID_AVR);
   const TKelbryInfo zero_info{};
   EXPECT_EQ(std::memcmp(&info, &zero_info, sizeof info), 0);  // DllVersion too
-  EXPECT_EQ(avr.HWApplicationID, 0x0201);                     // host order now
-  EXPECT_EQ(avr.OscillatorFrequency, 16000000);
+  // Packed fields: copied out before comparing.
+  const std::uint16_t application_id = avr.HWApplicationID;
+  const std::int32_t oscillator = avr.OscillatorFrequency;
+  EXPECT_EQ(application_id, 0x0201);  // host order now
+  EXPECT_EQ(oscillator, 16000000);
   EXPECT_STREQ(avr.VersionString, "1.09");
   char* version = nullptr;
   ASSERT_TRUE(GetRadarVersion(handle, &version));
