@@ -9,38 +9,7 @@
 
 namespace sd {
 
-void TSportSensorCore::DispatchFirmwareBlockAck(const TRadarMessage& Received) {
-  if (WaitingForResponse != WAITING_FOR_PROG_BLOCK_ACK) return;
-  if (Received.From != TargetID.load()) {
-    // A microcontroller download: one block per request.
-    CompleteWaiting(WAITING_FOR_PROG_BLOCK_ACK, Received);
-    return;
-  }
-  // A signal-processor download streams its blocks; count the acknowledged ones.
-  FWLastBlockReceivedTicks = static_cast<std::int64_t>(platform::performance_counter_ns());
-  if (Received.Size < 6 || Received.Data[5] != 0) return;
-  const std::int32_t Written = CINT24(&Received.Data[2]);
-  if (Written < 0 || Written > FWSize) return;
-  FWNumBytesWritten = Written;
-  if (Written == FWSize) {
-    FWNumBytesReceived = FWSize;
-    return;
-  }
-  const std::int32_t Block = CINT16(&Received.Data[0]);
-  if (Block >= 0 && Block < FWBlockCount && static_cast<std::size_t>(Block) < FWReceivedFlags.size() &&
-      !FWReceivedFlags[static_cast<std::size_t>(Block)]) {
-    FWReceivedFlags[static_cast<std::size_t>(Block)] = true;
-    FWNumBytesReceived += Block == FWBlockCount - 1 ? FWSize - FWBytesPerProgBlock * Block : FWBytesPerProgBlock;
-  }
-  if (FOnStatus != nullptr) {
-    char Text[16] = {};
-    std::to_chars(Text, Text + sizeof Text - 1, FWNumBytesReceived);  // locale-independent
-    AssignText(StatusInfo.txt, MAX_STATUS_TXT, Text);
-    StatusInfo.current = FWNumBytesWritten;
-    StatusInfo.total = FWSize;
-    ReportStatus();
-  }
-}
+// DispatchFirmwareBlockAck is the firmware download's (core/dispatch_firmware.cpp).
 
 void TSportSensorCore::DispatchRawSampleBlock(const TRadarMessage& Received) {
   constexpr std::int32_t kHeaderBytes = 9;  // ID, StartIndex, ElementCount (INT24 each)

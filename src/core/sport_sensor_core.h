@@ -30,6 +30,7 @@
 #include <mutex>
 #include <vector>
 
+#include "core/firmware_download.h"
 #include "core/manual_reset_event.h"
 #include "core/request_states.h"
 #include "quellon.h"
@@ -176,6 +177,19 @@ class TSportSensorCore {
   // Queues RadarMessage on the active transport's writer; false when none is open.
   bool TxMessageQueued(const TRadarMessage& RadarMessage);
 
+  // Firmware through the boot managers (core/commands_boot_manager.cpp,
+  // core/firmware_dsp.cpp, core/firmware_avr.cpp). Addressed variants leave TargetID alone.
+  bool ResetTillBootMan(std::int32_t& RetErr);
+  bool ResetDeviceTillBootMan(std::int32_t DeviceID, std::int32_t& RetErr);
+  bool BootManForceHold(std::int32_t& RetErr);
+  bool DeviceBootManForceHold(std::int32_t DeviceID, std::int32_t& RetErr);
+  bool BootManForceLoad(std::int32_t& RetErr);
+  bool DeviceBootManForceLoad(std::int32_t DeviceID, std::int32_t& RetErr);
+  // RetErr := errZero first. Info: NUL-terminated, cut to MaxFirmwareInfoLength.
+  bool WriteFirmware(const std::uint8_t* Data, std::int32_t Size, const char* Info, std::int32_t& RetErr);
+  bool WriteAVRFirmware(const std::uint8_t* Data, std::int32_t Size, const char* Info, std::int32_t& RetErr);
+  bool ActiveTransportIsTcp();
+
   // ---- Dispatcher ------------------------------------------------------------
   // Handles one received message; Via is the transport that delivered it.
   void ProcessRadarMessage(const TRadarMessage& Received, TSportDevice* Via);
@@ -242,6 +256,8 @@ class TSportSensorCore {
   std::int32_t FWNumBytesWritten = 0;
   std::int64_t FWLastBlockReceivedTicks = 0;  // performance counter, nanoseconds
   std::vector<bool> FWReceivedFlags;          // one per block
+  TFirmwareDownloadKind FWDownloadKind = TFirmwareDownloadKind::None;  // routes block answers
+  TFirmwareLimits FirmwareLimits;  // set before a download; tests shorten them
 
   // Fast raw-sample transfer state.
   std::int32_t DynamicArrayState = 0;
