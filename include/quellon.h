@@ -199,6 +199,32 @@ SPORTDEVICE_EXPORT SdBool SPORTDEVICE_CALL ResetDevice(TQuellonHandle Handle, in
 SPORTDEVICE_EXPORT SdBool SPORTDEVICE_CALL SetAbort(TQuellonHandle Handle);
 SPORTDEVICE_EXPORT SdBool SPORTDEVICE_CALL SetPauseFlag(TQuellonHandle Handle, SdBool Paused);
 
+/* ---- Firmware through the boot managers ------------------------------------- */
+
+/* Reset into the boot manager: answered by its sign-on (5000 ms). */
+SPORTDEVICE_EXPORT SdBool SPORTDEVICE_CALL ResetTillBootMan(TQuellonHandle Handle, int32_t *RetErr);
+SPORTDEVICE_EXPORT SdBool SPORTDEVICE_CALL ResetDeviceTillBootMan(TQuellonHandle Handle, int32_t DeviceID,
+                                                                  int32_t *RetErr);
+/* The boot manager stays in charge / loads and starts the application. */
+SPORTDEVICE_EXPORT SdBool SPORTDEVICE_CALL BootManForceHold(TQuellonHandle Handle, int32_t *RetErr);
+SPORTDEVICE_EXPORT SdBool SPORTDEVICE_CALL BootManForceLoad(TQuellonHandle Handle, int32_t *RetErr);
+SPORTDEVICE_EXPORT SdBool SPORTDEVICE_CALL DeviceBootManForceHold(TQuellonHandle Handle, int32_t DeviceID,
+                                                                  int32_t *RetErr);
+SPORTDEVICE_EXPORT SdBool SPORTDEVICE_CALL DeviceBootManForceLoad(TQuellonHandle Handle, int32_t DeviceID,
+                                                                  int32_t *RetErr);
+/* Image of 1..393216 bytes (0: true, nothing sent; other sizes: false with
+ * errZero). Info: NUL-terminated, at most 252 characters are passed on.
+ * *RetErr := errZero first. Long operations on the calling thread; SetAbort
+ * stops them with errAbort. The signal processor's progress reports arrive on
+ * the link's reader thread (the closing one on this thread); it ends with a
+ * reset of the unit. The microcontroller's image always goes to ID_AVR, with
+ * progress on this thread; SetPauseFlag holds it between blocks; false with
+ * errZero when the boot manager still finds no application afterwards. */
+SPORTDEVICE_EXPORT SdBool SPORTDEVICE_CALL WriteFirmware(TQuellonHandle Handle, const uint8_t *Data, int32_t Size,
+                                                         const char *Info, int32_t *RetErr);
+SPORTDEVICE_EXPORT SdBool SPORTDEVICE_CALL WriteAVRFirmware(TQuellonHandle Handle, const uint8_t *Data, int32_t Size,
+                                                            const char *Info, int32_t *RetErr);
+
 /* ---- Parameters and calibration --------------------------------------------- */
 
 SPORTDEVICE_EXPORT SdBool SPORTDEVICE_CALL GetParams(TQuellonHandle Handle, TRadarParams *Params, int32_t *RetErr);
