@@ -8,9 +8,11 @@
 #include <chrono>
 #include <cstdint>
 #include <initializer_list>
+#include <utility>
 #include <vector>
 
 #include "quellon.h"
+#include "sim/scripted_answers.h"
 #include "sim/simulator.h"
 
 namespace sd::test {
@@ -40,19 +42,10 @@ class CommandTest : public ::testing::Test {
   // `data` (from the addressed processor), after `delay`.
   void script(std::uint8_t type, std::uint8_t answer_type, Bytes data,
               std::chrono::milliseconds delay = std::chrono::milliseconds{0}) {
-    sim.set_responder(type, [answer_type, data, delay](sim::DeviceState&, const TRadarMessage& request) {
-      TRadarMessage m = sim::answer_to(request, answer_type);
-      m.Size = static_cast<std::uint16_t>(data.size());
-      for (std::size_t i = 0; i < data.size(); ++i) m.Data[i] = data[i];
-      sim::Outcome o;
-      o.replies.emplace_back(m, delay);
-      return o;
-    });
+    sim.set_responder(type, sim::fixed_answer(answer_type, std::move(data), delay));
   }
   // Requests of `type` get no answer.
-  void silence(std::uint8_t type) {
-    sim.set_responder(type, [](sim::DeviceState&, const TRadarMessage&) { return sim::Outcome{}; });
-  }
+  void silence(std::uint8_t type) { sim.set_responder(type, sim::silence()); }
 
   // Requests of `type` the device received so far.
   std::vector<TRadarMessage> received(std::uint8_t type) const {

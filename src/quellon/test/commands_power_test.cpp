@@ -153,11 +153,7 @@ TEST_F(Power, ModuleTextsAndTheirTimeLimits) {
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(sent.Data), 255), long_text.substr(0, 255));
 
   // The default limit is longer than the usual 1000 ms.
-  sim.set_responder(MSG_DEVICE_MODULE_CONF_STRING, [](sd::sim::DeviceState&, const TRadarMessage& r) {
-    sd::sim::Outcome o;
-    o.replies.emplace_back(sd::sim::ack_to(r), std::chrono::milliseconds(1400));
-    return o;
-  });
+  sim.set_responder(MSG_DEVICE_MODULE_CONF_STRING, sd::sim::delayed(std::chrono::milliseconds(1400)));
   Stopwatch slow;
   EXPECT_TRUE(SendDeviceModuleMessage(handle, "AT", &err)) << err;
   EXPECT_GE(slow.ms(), 1300);
