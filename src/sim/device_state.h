@@ -6,9 +6,11 @@
 #include <array>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "sim/sample_memory.h"
 #include "sim/shot.h"
 
 namespace sd::sim {
@@ -101,6 +103,9 @@ struct DeviceState {
   std::uint32_t shot_count = 0;
   bool has_last_shot = false;
   Shot last_shot;
+
+  // Raw samples of the last recording (shared by copies of this state).
+  std::shared_ptr<SampleMemory> sample_memory = std::make_shared<SampleMemory>();
 };
 
 // A fully populated state: a golf radar with plausible identification,

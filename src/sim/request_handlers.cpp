@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "protocol/wire_encoding.h"
+#include "sim/handlers_transfers.h"
 #include "sim/payload_writer.h"
 #include "sim/shot_payloads.h"
 
@@ -296,12 +297,7 @@ Outcome on_club_request(DeviceState& s, const TRadarMessage& r) {
   return one(m);
 }
 
-Outcome on_track_header_request(DeviceState& s, const TRadarMessage& r) {
-  if (!s.has_last_shot) return nack(r);
-  TRadarMessage m = track_header_message(s.last_shot);
-  m.From = processor_of(r);
-  return one(m);
-}
+// MSG_SAMPLE_INFO is answered by on_sample_info_request (sim/handlers_transfers.cpp).
 
 Outcome on_track_block_request(DeviceState& s, const TRadarMessage& r) {
   if (!s.has_last_shot || r.Size < 3) return nack(r);
@@ -426,7 +422,11 @@ struct HandlerTable {
     h[MSG_HARDWARE_TYPE_ID_GET] = on_hardware_type;
     h[MSG_IF_PARM_GET] = on_if_params;
     h[MSG_DSP_INFO] = on_info;
-    h[MSG_SAMPLE_INFO] = on_track_header_request;
+    h[MSG_SAMPLE_INFO] = on_sample_info_request;  // sample memory and processed track
+    h[MSG_GET_SAMPLE_DATA] = on_sample_block_request;
+    h[MSG_STORE_SAMPLE_DATA] = on_sample_store;
+    h[MSG_DARRAY_GET] = on_sample_stream_request;
+    h[MSG_CLUB_PRC] = on_club_points_request;
     h[MSG_GET_PRC] = on_track_block_request;
     h[MSG_CLUB_RESULTS] = on_club_request;
     h[MSG_FMSPIN_RESULT] = on_spin_request;
