@@ -308,6 +308,27 @@ SPORTDEVICE_EXPORT SdBool SPORTDEVICE_CALL GetProductionInfoString(TQuellonHandl
 SPORTDEVICE_EXPORT SdBool SPORTDEVICE_CALL SetProductionInfoString(TQuellonHandle Handle, int32_t Index,
                                                                    const char *Text, int32_t *RetErr);
 
+/* ---- Sample and track transfers ------------------------------------------- */
+
+/* Long operations on the calling thread; progress through the status callback
+ * (on this thread, except the streamed download: on the link's reader thread).
+ * SetAbort from another thread stops them with errAbort. */
+/* Block by block, 60 samples per request. Aborted: false, errAbort. */
+SPORTDEVICE_EXPORT SdBool SPORTDEVICE_CALL DownloadSamples(TQuellonHandle Handle, TSampleInfo *SampleInfo,
+                                                           int32_t *RetErr);
+/* Streamed; *SampleInfo is zeroed first. Aborted: true with errAbort. */
+SPORTDEVICE_EXPORT SdBool SPORTDEVICE_CALL DownloadSamplesFast(TQuellonHandle Handle, TSampleInfo *SampleInfo,
+                                                               int32_t *RetErr);
+/* NumChannels 0..6, NumSamples 0..131072 and Samples set, else false with errZero.
+ * Samples are sent as their low 16 bits. */
+SPORTDEVICE_EXPORT SdBool SPORTDEVICE_CALL UploadSamples(TQuellonHandle Handle,
+                                                         const TSampleStoreInfo *SampleStoreInfo, int32_t *RetErr);
+/* The processed track of the last shot (at most 320 points). */
+SPORTDEVICE_EXPORT SdBool SPORTDEVICE_CALL DownloadPrc(TQuellonHandle Handle, TPrcInfo *PrcInfo, int32_t *RetErr);
+/* The club summary and club track of the last shot (at most 80 points). */
+SPORTDEVICE_EXPORT SdBool SPORTDEVICE_CALL DownloadClub(TQuellonHandle Handle, TClubPrcInfo *ClubInfo,
+                                                        int32_t *RetErr);
+
 #ifdef __cplusplus
 }
 #endif
