@@ -99,7 +99,8 @@ SPORTDEVICE_EXPORT const char *SPORTDEVICE_CALL ErrorText(int32_t ErrorNo);
 /* Processes received messages on the calling thread: waits at most TimeoutMs
  * (0: not at all) for bytes, then parses and dispatches everything that has
  * arrived, running the callbacks. Returns the number of messages dispatched,
- * or -1 when no port is open or the call is nested too deeply in callbacks. */
+ * or -1 when no port is open, the port failed (the device is gone) or the
+ * call is nested too deeply in callbacks. */
 SPORTDEVICE_EXPORT int32_t SPORTDEVICE_CALL KelbryProcessMessages(int32_t TimeoutMs);
 /* The descriptor of the open port for the host's own poll loop (readable:
  * call KelbryProcessMessages), or -1 when no port is open. The descriptor

@@ -181,7 +181,8 @@ int Control::process_messages(int timeout_ms) {
   process_buffered();
   if (port_.wait_input(std::max(timeout_ms, 0)) == LegacyPort::Input::kReady) {
     for (int i = 0; i < kMaxReadsPerPump; ++i) {
-      if (!read_and_process() || rx_len_ == 0) break;
+      if (!read_and_process()) return dispatched_ > before ? dispatched_ - before : -1;  // hung up or closed
+      if (rx_len_ == 0) break;
     }
   }
   return dispatched_ - before;

@@ -103,7 +103,8 @@ class Control {
 
   // ---- Unsolicited messages ----
   // Waits at most timeout_ms for input, then dispatches all that arrived.
-  // Returns the messages dispatched, -1 without a port or when nested too deeply.
+  // Returns the messages dispatched; -1 without a port, when the port failed
+  // (the device is gone) before anything was dispatched, or when nested too deeply.
   int process_messages(int timeout_ms);
 
   // ---- Records the commands and callbacks share ----

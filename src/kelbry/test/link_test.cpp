@@ -2,7 +2,9 @@
 // the request engine's timing and its busy rule.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <thread>
 #include <cstring>
 #include <string>
 
@@ -125,6 +127,65 @@ TEST(KelbryLink, FormVisibilityCallsDoNothingVisible) {
   api().HideKelbryForm();
   TCommInfo info{};
   EXPECT_EQ(api().GetComms(&info, 0), 1);
+}
+
+}  // namespace
+}  // namespace kelbry_test
+
+namespace kelbry_test {
+namespace {
+
+// Calls from a second thread wait until the first leaves the library; only
+// SetAbort never waits.
+TEST_F(KelbryOnSim, ExportsFromASecondThreadWaitTheirTurn) {
+  std::atomic<bool> stop{false};
+  std::atomic<int> second_ok{0}, second_failed{0};
+  std::thread second([&] {
+    while (!stop.load()) {
+      std::int32_t mode = -1, err = -1;
+      if (api().GetDetectionMode(&mode, &err) == 1 && mode == 9) {
+        ++second_ok;
+      } else {
+        ++second_failed;
+      }
+      TCommInfo info{};
+      api().GetComms(&info, 0);
+      api().SetAbort();
+    }
+  });
+  int first_ok = 0;
+  for (int i = 0; i < 30; ++i) {
+    std::int32_t err = -1;
+    float tilt = 0;
+    if (api().SetTilt(0.5f, &err) == 1 && api().GetTilt(&tilt, &err) == 1 && tilt == 0.5f) ++first_ok;
+    api().KelbryProcessMessages(0);
+  }
+  ASSERT_TRUE(sim.wait_for([&] { return second_ok.load() >= 5; }, std::chrono::milliseconds(5000)));
+  stop.store(true);
+  second.join();
+  EXPECT_EQ(first_ok, 30);
+  EXPECT_EQ(second_failed.load(), 0);
+}
+
+}  // namespace
+}  // namespace kelbry_test
+
+namespace kelbry_test {
+namespace {
+
+TEST(KelbryLink, AnUnpluggedDeviceFailsCommandsAtOnceAndThePumpSaysSo) {
+  sd::testing::PtyPair pty(15);
+  ASSERT_TRUE(pty.ok());
+  std::int32_t err = -1;
+  ASSERT_EQ(api().SetComms(comm_info(15), &err), 1);
+  pty.close_master();
+  EXPECT_EQ(api().KelbryProcessMessages(100), -1);
+  const auto start = std::chrono::steady_clock::now();
+  std::int32_t mode = -1;
+  EXPECT_EQ(api().GetDetectionMode(&mode, &err), 0);
+  EXPECT_TRUE(err == KELBRY_ERR_TX_FAIL || err == KELBRY_ERR_NO_ACK) << err;
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
+  api().SetComms(comm_info(0), &err);
 }
 
 }  // namespace
