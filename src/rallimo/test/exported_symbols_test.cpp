@@ -62,7 +62,7 @@ std::set<std::string> defined_dynamic_symbols(const std::string& path) {
 
 TEST(RallimoExports, DynamicSymbolsAreExactlyTheExportsList) {
   const std::set<std::string> listed = listed_exports();
-  EXPECT_EQ(listed.size(), 30u);
+  EXPECT_EQ(listed.size(), 31u);
   EXPECT_EQ(defined_dynamic_symbols(RALLIMO_LIBRARY_PATH), listed);
   EXPECT_TRUE(missing_exports().empty());
 }

@@ -49,7 +49,9 @@ class PacketBuilder {
   }
 
   std::vector<std::uint8_t> build() const {
-    std::vector<std::uint8_t> p(header_.begin(), header_.end());
+    std::vector<std::uint8_t> p;
+    p.reserve(header_.size() + codes_.size());
+    p.assign(header_.begin(), header_.end());
     p.insert(p.end(), codes_.begin(), codes_.end());
     return p;
   }

@@ -57,7 +57,9 @@ TEST(RallimoReplay, LengthRules) {
     Scorer s;
     char text[RALLIMO_MESSAGE_TEXT_SIZE] = "junk";
     EXPECT_EQ(api().DoScorePacket(s.handle(), c.packet.data(), c.length, text), c.expected) << c.name;
-    EXPECT_EQ(text[0], '\0') << c.name;
+    if (c.expected == 0) {
+      EXPECT_EQ(text[0], '\0') << c.name << ": emptied, nothing composed";
+    }
     const TScoreRecord r = s.record();
     if (c.expected == 1) {
       EXPECT_EQ(r.matchState, 1) << c.name;

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <cstring>
 #include <thread>
 #include <vector>
 
@@ -35,6 +37,42 @@ TEST(RallimoThreads, ScorersOnSeveralThreads) {
   }
   for (auto& thread : threads) thread.join();
   EXPECT_EQ(wrong.load(), 0);
+}
+
+// The pack arrives while scorers on several threads keep asking for texts:
+// the load and the retries are taken under one lock.
+TEST(RallimoThreads, LanguagePackArrivesWhileTextsAreAskedFor) {
+  static const LibraryCopy copy(Pack::kNone);
+  const RallimoApi& lib = copy.api();
+  const std::vector<std::uint8_t> packet = PacketBuilder().codes("AAAB").build();
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  std::atomic<int> started{0};
+  std::atomic<int> saw_text{0};
+  std::atomic<int> wrong{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([&] {
+      TScoreHandle h = lib.CreateScoreObject();
+      bool counted = false;
+      while (std::chrono::steady_clock::now() < deadline) {
+        char text[RALLIMO_MESSAGE_TEXT_SIZE];
+        if (lib.DoScorePacket(h, packet.data(), static_cast<int32_t>(packet.size()), text) != 1) ++wrong;
+        if (!counted) {
+          counted = true;
+          ++started;
+        }
+        if (std::strcmp(text, "[89:2]") == 0) break;
+        if (text[0] != '\0') ++wrong;
+      }
+      if (std::chrono::steady_clock::now() < deadline) ++saw_text;
+      lib.DeleteScoreObject(h);
+    });
+  }
+  while (started.load() < 4 && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+  copy.add_pack(Pack::kProbe);
+  for (auto& thread : threads) thread.join();
+  EXPECT_EQ(wrong.load(), 0);
+  EXPECT_EQ(saw_text.load(), 4);
 }
 
 }  // namespace
