@@ -2,6 +2,7 @@
 // comes back.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <string>
 
@@ -20,7 +21,9 @@ TEST_F(KelbryCommands, SetTiltRoundsHalvesToEvenAndReadsBackInHundredths) {
   const struct {
     float tilt;
     int sent;
-  } cases[] = {{1.25f, 12}, {1.26f, 13}, {-0.35f, -4}, {0.0f, 0}};
+  } cases[] = {{1.25f, 12}, {1.26f, 13}, {-0.35f, -4}, {0.0f, 0},
+               {std::nanf(""), 0},  // NaN sends 0
+               {1e10f, -1}};        // saturates to 2147483647, whose low 16 bits read back as -1
   for (const auto& c : cases) {
     std::int32_t err = -1;
     EXPECT_EQ(api().SetTilt(c.tilt, &err), 1) << c.tilt << " error " << err;

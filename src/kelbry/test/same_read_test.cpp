@@ -110,10 +110,11 @@ TEST_F(SameRead, AShotBehindAnAnswerWhileDisarmedIsAcknowledgedAndDecodedOnly) {
   EXPECT_EQ(sent[1].MsgType & 0x7F, MSG_ACKED);
 }
 
-TEST_F(SameRead, FramesFromAnotherSenderOrForAnotherHostAreIgnored) {
+TEST_F(SameRead, FramesFromAnotherSenderForAnotherHostOrOfAnotherKindDoNotAnswer) {
   TRadarMessage foreign_destination = from_device(MSG_RADAR_STATE, {1});
   foreign_destination.Destination = 0x11;
-  device_sends({from_device(MSG_RADAR_STATE, {1}, ID_AVR), foreign_destination});
+  // ... and an answer of another kind does not complete the request either.
+  device_sends({from_device(MSG_RADAR_STATE, {1}, ID_AVR), foreign_destination, from_device(MSG_TILT_ANGLE, {0, 5})});
   TRadarState state{};
   std::int32_t err = -1;
   EXPECT_EQ(api().GetRadarState(&state, &err), 0);
