@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <condition_variable>
+#include <thread>
 #include <cstdint>
 #include <cstring>
 #include <mutex>
@@ -32,13 +34,17 @@ struct TRecorder {
   std::vector<std::uint8_t> message_types;
   TSportSensorCore* core = nullptr;
   bool pause_after_first_block = false;
+  std::condition_variable paused;
 };
 TRecorder* gRecorder = nullptr;
 
 void SPORTDEVICE_CALL OnStatus(const TStatusInfo* s, std::int32_t) {
   std::lock_guard<std::mutex> lock(gRecorder->mu);
   gRecorder->statuses.push_back({s->txt, s->current, s->total});
-  if (gRecorder->pause_after_first_block && s->current == 1) gRecorder->core->SetPauseFlag(true);
+  if (gRecorder->pause_after_first_block && s->current == 1) {
+    gRecorder->core->SetPauseFlag(true);
+    gRecorder->paused.notify_all();
+  }
 }
 void SPORTDEVICE_CALL OnText(const char* t, std::int32_t) {
   std::lock_guard<std::mutex> lock(gRecorder->mu);
@@ -282,7 +288,10 @@ TEST_F(FirmwareTest, AvrPauseHoldsTheBlocksAbortEndsAndOthersAreBusy) {
   bool ok = true;
   std::thread host([&] { ok = core.WriteAVRFirmware(img.data(), 1000, "", err); });
   ASSERT_TRUE(sim.wait_for([&] { return boot->receipts(ID_AVR, 0) > 0; }, 5s));
-  ASSERT_TRUE(sim.wait_for([&] { return core.PauseFlag.load(); }, 5s));
+  {
+    std::unique_lock<std::mutex> lock(recorder.mu);
+    ASSERT_TRUE(recorder.paused.wait_for(lock, 5s, [&] { return core.PauseFlag.load(); }));
+  }
   // Paused: no further block arrives.
   EXPECT_FALSE(sim.wait_for([&] { return boot->receipts(ID_AVR, 1) > 0; }, 200ms));
   std::int32_t other = 0;
