@@ -20,22 +20,26 @@ function(project_target target)
   target_compile_options(${target} PRIVATE ${SPORTDEVICE_WARNINGS})
 endfunction()
 
-# project_test(<name> SOURCES ... [LIBS ...] [LABELS ...] [TIMEOUT s])
+# project_test(<name> SOURCES ... [LIBS ...] [LABELS ...] [TIMEOUT s] [ENVIRONMENT VAR=value ...])
 # One GoogleTest executable, registered test by test with CTest.
 function(project_test name)
   if(NOT SPORTDEVICE_BUILD_TESTS)
     return()
   endif()
-  cmake_parse_arguments(PT "" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(PT "" "TIMEOUT" "SOURCES;LIBS;LABELS;ENVIRONMENT" ${ARGN})
   if(NOT PT_TIMEOUT)
     set(PT_TIMEOUT 60)
   endif()
   add_executable(${name} ${PT_SOURCES})
   project_target(${name})
   target_link_libraries(${name} PRIVATE ${PT_LIBS} GTest::gtest GTest::gtest_main Threads::Threads)
+  set(PT_PROPERTIES TIMEOUT ${PT_TIMEOUT} LABELS "${PT_LABELS}")
+  if(PT_ENVIRONMENT)
+    list(APPEND PT_PROPERTIES ENVIRONMENT "${PT_ENVIRONMENT}")
+  endif()
   gtest_discover_tests(${name}
     DISCOVERY_TIMEOUT 30
-    PROPERTIES TIMEOUT ${PT_TIMEOUT} LABELS "${PT_LABELS}")
+    PROPERTIES ${PT_PROPERTIES})
 endfunction()
 
 # project_benchmark(<name> SOURCES ... [LIBS ...]): a Google Benchmark program (not a test).

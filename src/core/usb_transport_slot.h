@@ -1,8 +1,7 @@
 // The core's USB transport slot. The transport class follows the installed
 // driver: generation 2 of the vendor library when the bridge's driver reports
-// major version 2, generation 3 otherwise. Until the USB link is built, the
-// driver query answers false and the slot holds a generation-3 stand-in that
-// exists but cannot open (every operation fails as a closed transport does).
+// major version 2, generation 3 otherwise (also when no version is found).
+// The driver is looked up once per core, in the sysfs tree the platform names.
 #pragma once
 
 #include <memory>

@@ -53,7 +53,7 @@ void TReadThread::Execute() {
     for (int i = 0; i < r.num_errors; ++i) CommsError(r.errors[i]);
     const int count = std::clamp(r.count, 0, capacity);
     if (count > 0) parser_.feed(InBuffer, static_cast<std::size_t>(count));
-    if (count == capacity) continue;  // more may be waiting: read again at once
+    if (count == capacity && !r.failed) continue;  // more may be waiting: read again at once
     if (r.failed || count == 0 || !link_.waits_on_device()) stop_.wait(SDReadThreadSleepMS);
   }
 }
