@@ -319,6 +319,25 @@ TEST_F(Transfers, CompletionWithoutSamplesIsRequestedFiveTimes) {
   EXPECT_EQ(StreamRequests(sim).size(), 5u);
 }
 
+TEST_F(Transfers, TheHundredTwentyNinthGapStopsTheTransfer) {
+  sim::FastStreamConfig stream;
+  stream.bits_per_sample = 16;
+  stream.stream_bytes = 2;  // one sample per block
+  Memory(1, 300, stream);
+  sim.set_responder(MSG_DARRAY_GET, [](sim::DeviceState& s, const TRadarMessage& r) {
+    sim::Outcome o = sim::on_sample_stream_request(s, r);
+    std::erase_if(o.replies, [](const sim::Reply& x) {
+      return x.message.Data[9] == darsCHANNEL_DATA && CINT24(x.message.Data + 3) % 2 == 1;  // every other sample lost
+    });
+    return o;
+  });
+  ConnectTcp();
+  EXPECT_FALSE(core->DownloadSamplesFast(*info, err));
+  EXPECT_EQ(StreamRequests(sim).size(), 1u);
+  EXPECT_TRUE(sim.wait_for([&] { return StreamRequests(sim, darsCHANNEL_ABORT).size() == 1; }, 2s));
+  EXPECT_EQ(core->MissedBlockCount, MAX_MISSED_BLOCK_COUNT);
+}
+
 TEST_F(Transfers, BlocksThatFailTheChecksAreDroppedAndFetchedAgain) {
   Memory(1, 600);
   int requests = 0;
