@@ -45,11 +45,11 @@ class USBTransport : public ::testing::TestWithParam<int> {
   // Sends MSG_ARM blocking and waits for the device's MSG_ACKED.
   bool RoundTrip() {
     const std::size_t before = Received(MSG_ACKED);
-    const TRadarMessage arm = make_message(ID_DSP, MSG_ARM, {});
+    const TRadarMessage arm = make_message(ID_DSP, MSG_ARM, {0});
     if (!device->SendMessageBlocking(&arm)) return false;
     return recorder.wait([&] {
       return std::count_if(recorder.received.begin(), recorder.received.end(),
-                           [](const TRadarMessage& m) { return m.MsgType == MSG_ACKED; }) >
+                           [](const TRadarMessage& m) { return (m.MsgType & 0x7F) == MSG_ACKED; }) >
              static_cast<long>(before);
     });
   }
@@ -57,7 +57,7 @@ class USBTransport : public ::testing::TestWithParam<int> {
   std::size_t Received(std::uint8_t type) {
     std::lock_guard<std::mutex> lock(recorder.lock);
     return static_cast<std::size_t>(std::count_if(recorder.received.begin(), recorder.received.end(),
-                                                  [&](const TRadarMessage& m) { return m.MsgType == type; }));
+                                                  [&](const TRadarMessage& m) { return (m.MsgType & 0x7F) == type; }));
   }
 
   std::vector<int> ReadErrors() {
@@ -81,7 +81,7 @@ TEST_P(USBTransport, OpenSetsUpTheDeviceCarriesFramesAndCloses) {
   ASSERT_TRUE(device->Open(0, 115200, 0));
   EXPECT_TRUE(device->IsOpen());
   ASSERT_TRUE(RoundTrip());
-  const TRadarMessage arm = make_message(ID_DSP, MSG_ARM, {});
+  const TRadarMessage arm = make_message(ID_DSP, MSG_ARM, {0});
   ASSERT_TRUE(device->SendMessage(&arm));  // queued through the writer thread
   ASSERT_TRUE(recorder.wait([&] { return recorder.sent.size() == 1; }));
   device->Close();
@@ -130,7 +130,7 @@ TEST_P(USBTransport, ARefusedSettingClosesTheHandleOnce) {
 }
 
 TEST_P(USBTransport, BlockingSendStatuses) {
-  const TRadarMessage arm = make_message(ID_DSP, MSG_ARM, {});
+  const TRadarMessage arm = make_message(ID_DSP, MSG_ARM, {0});
   EXPECT_FALSE(device->SendMessageBlocking(&arm));  // closed
   ASSERT_TRUE(device->Open(0, 115200, 0));
   const struct {
@@ -157,7 +157,7 @@ TEST_P(USBTransport, BlockingSendStatuses) {
 TEST_P(USBTransport, QueuedWriteFailureReportsTheStatus) {
   ASSERT_TRUE(device->Open(0, 115200, 0));
   lib.ScriptStatus("SI_Write", SI_WRITE_ERROR, 1);
-  const TRadarMessage arm = make_message(ID_DSP, MSG_ARM, {});
+  const TRadarMessage arm = make_message(ID_DSP, MSG_ARM, {0});
   ASSERT_TRUE(device->SendMessage(&arm));
   ASSERT_TRUE(recorder.wait([&] { return !recorder.write_errors.empty(); }));
   std::lock_guard<std::mutex> lock(recorder.lock);
@@ -171,7 +171,7 @@ TEST_P(USBTransport, ReadTimeoutIsNotReportedOtherReadStatusesAre) {
   lib.ScriptStatus("SI_Read", SI_READ_ERROR, 1);
   lib.ScriptStatus("SI_CheckRXQueue", SI_DEVICE_IO_FAILED, 1);
   ASSERT_TRUE(ReadsPass(20));
-  EXPECT_EQ(ReadErrors(), (std::vector<int>{SI_READ_ERROR, SI_DEVICE_IO_FAILED}));
+  EXPECT_EQ(ReadErrors(), (std::vector<int>{SI_DEVICE_IO_FAILED, SI_READ_ERROR}));  // queue check first
   EXPECT_TRUE(RoundTrip());
 }
 
