@@ -327,7 +327,8 @@ TEST_F(Transfers, TheHundredTwentyNinthGapStopsTheTransfer) {
   sim.set_responder(MSG_DARRAY_GET, [](sim::DeviceState& s, const TRadarMessage& r) {
     sim::Outcome o = sim::on_sample_stream_request(s, r);
     std::erase_if(o.replies, [](const sim::Reply& x) {
-      return x.message.Data[9] == darsCHANNEL_DATA && CINT24(x.message.Data + 3) % 2 == 1;  // every other sample lost
+      // Every other sample lost, and no completion that could overtake the stop.
+      return x.message.Data[9] != darsCHANNEL_DATA || CINT24(x.message.Data + 3) % 2 == 1;
     });
     return o;
   });
