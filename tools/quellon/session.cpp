@@ -2,6 +2,7 @@
 
 #include <chrono>
 
+#include "sim/boot_manager.h"
 #include "sim/simulator.h"
 
 namespace quellon_tool {
@@ -27,6 +28,8 @@ bool Session::open(const Options& o, int32_t& err, std::string& message) {
     shots.delay = std::chrono::milliseconds(500);  // a swing shortly after each arm
     shots.send_club = true;
     sim_->set_shot_settings(shots);
+    // Boot managers of both processors, so `firmware write` has a peer.
+    sd::sim::install_boot_manager(*sim_, std::make_shared<sd::sim::BootManager>(sd::sim::BootManagerConfig{}));
     port = sim_->start_tcp("127.0.0.1", 0);
     if (port <= 0) {
       message = "could not start the simulator: " + sim_->last_error();

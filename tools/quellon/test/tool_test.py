@@ -71,6 +71,10 @@ def case_usage(quellon):
     assert info["dsp"]["firmware_version"] and info["battery"]["percent"] >= 0, info
     params = json.loads(run([quellon, "--sim", "params", "set", "5=42", "--json"]).stdout)
     assert params["params"][5]["value"] == 42, params
+    with tempfile.TemporaryDirectory() as d:
+        image = os.path.join(d, "fw.bin")
+        open(image, "wb").write(bytes(range(256)) * 8)
+        run([quellon, "--sim", "--progress=never", "firmware", "write", image, "--info", "tool test"])
     answer = json.loads(run([quellon, "--sim", "raw", "MSG_RADAR_STATE", "00", "--json"]).stdout)
     assert answer["name"] == "MSG_RADAR_STATE" and answer["from"] == 0x30, answer
 
