@@ -165,6 +165,7 @@ TEST_F(Dispatcher, SignalProcessorFirmwareBlockAcknowledgements) {
   core->SetOnStatus(&OnStatus);
   {
     std::lock_guard<std::recursive_mutex> lock(core->CritSec);
+    core->FWDownloadKind = TFirmwareDownloadKind::SignalProcessor;
     core->FWSize = 1000;
     core->FWBlockCount = 6;
     core->FWReceivedFlags.assign(6, false);
