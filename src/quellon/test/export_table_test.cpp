@@ -9,7 +9,8 @@
 #include <fstream>
 #include <iterator>
 #include <map>
-#include <regex>
+#include <cctype>
+#include <sstream>
 #include <set>
 #include <string>
 #include <vector>
@@ -60,11 +61,16 @@ struct ListedName {
 std::vector<ListedName> ReadExportsList() {
   std::ifstream in(QUELLON_EXPORTS_FILE);
   std::vector<ListedName> out;
-  const std::regex line_re(R"(^(#-)?([A-Za-z_][A-Za-z0-9_]*)\s*#\s*(\d+)\s*$)");
+  // Lines "Name # ordinal", or "#-Name # ordinal" for a name not exported yet.
   std::string line;
   while (std::getline(in, line)) {
-    std::smatch m;
-    if (std::regex_match(line, m, line_re)) out.push_back({m[2], std::stoi(m[3]), !m[1].matched});
+    const bool active = line.rfind("#-", 0) != 0;
+    std::istringstream fields(active ? line : line.substr(2));
+    std::string name, hash;
+    int ordinal = 0;
+    if (!(fields >> name >> hash >> ordinal) || hash != "#") continue;
+    if (name.empty() || !(std::isalpha(static_cast<unsigned char>(name[0])) || name[0] == '_')) continue;
+    out.push_back({name, ordinal, active});
   }
   return out;
 }
