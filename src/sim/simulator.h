@@ -122,7 +122,8 @@ class Simulator {
   // Called with each new entry, on the service thread with the lock held: it
   // must not call members (radarsim --verbose prints from it).
   void set_log_listener(std::function<void(const LoggedFrame&)> listener);
-  // Keeps at most about this many entries, dropping the oldest (0: all; radarsim runs for days).
+  // Keeps at most about this many entries, dropping the oldest (default 65536; 0: all;
+  // radarsim runs for days).
   void set_log_limit(std::size_t entries);
 
   bool connected() const;
@@ -173,7 +174,7 @@ class Simulator {
   FaultDice dice_;
   std::map<std::uint8_t, Responder> responders_;
   std::vector<LoggedFrame> log_;
-  std::size_t log_limit_ = 0;
+  std::size_t log_limit_ = std::size_t{1} << 16;  // a long-running test cannot grow it without bound
   std::function<void(const LoggedFrame&)> log_listener_;
   std::multimap<std::pair<std::chrono::steady_clock::time_point, std::uint64_t>, std::unique_ptr<Event>> events_;
   std::uint64_t event_seq_ = 0;
