@@ -2,7 +2,6 @@
 // all of them in the interface's table of 90 names with their ordinals, and
 // every one resolvable by name when the library is loaded at run time.
 #include <dlfcn.h>
-#include <elf.h>
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -14,6 +13,8 @@
 #include <set>
 #include <string>
 #include <vector>
+
+#include "platform/test/elf_symbols.h"
 
 namespace {
 
@@ -75,35 +76,6 @@ std::vector<ListedName> ReadExportsList() {
   return out;
 }
 
-// Defined global and weak symbols of the ELF's dynamic symbol table.
-std::set<std::string> DynamicSymbols(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  const std::vector<char> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  std::set<std::string> names;
-  if (bytes.size() < sizeof(Elf64_Ehdr)) return names;
-  Elf64_Ehdr eh;
-  std::memcpy(&eh, bytes.data(), sizeof eh);
-  if (std::memcmp(eh.e_ident, ELFMAG, SELFMAG) != 0 || eh.e_ident[EI_CLASS] != ELFCLASS64) return names;
-  auto section = [&](std::size_t i) {
-    Elf64_Shdr sh;
-    std::memcpy(&sh, bytes.data() + eh.e_shoff + i * eh.e_shentsize, sizeof sh);
-    return sh;
-  };
-  for (std::size_t i = 0; i < eh.e_shnum; ++i) {
-    const Elf64_Shdr sh = section(i);
-    if (sh.sh_type != SHT_DYNSYM) continue;
-    const Elf64_Shdr strtab = section(sh.sh_link);
-    for (std::size_t k = 1; k < sh.sh_size / sizeof(Elf64_Sym); ++k) {
-      Elf64_Sym sym;
-      std::memcpy(&sym, bytes.data() + sh.sh_offset + k * sizeof sym, sizeof sym);
-      const int bind = ELF64_ST_BIND(sym.st_info);
-      if (sym.st_shndx == SHN_UNDEF || (bind != STB_GLOBAL && bind != STB_WEAK)) continue;
-      names.insert(bytes.data() + strtab.sh_offset + sym.st_name);
-    }
-  }
-  return names;
-}
-
 TEST(ExportTable, TheFullTableHasNinetyNames) { EXPECT_EQ(FullTable().size(), 90u); }
 
 TEST(ExportTable, ListNamesBelongToTheTableWithTheirOrdinals) {
@@ -120,7 +92,7 @@ TEST(ExportTable, LibraryExportsExactlyTheActiveNames) {
   std::set<std::string> active;
   for (const ListedName& n : ReadExportsList())
     if (n.active) active.insert(n.name);
-  const std::set<std::string> exported = DynamicSymbols(QUELLON_LIBRARY_FILE);
+  const std::set<std::string> exported = sd::testing::DefinedDynamicSymbols(QUELLON_LIBRARY_FILE);
   EXPECT_EQ(exported, active);
   for (const std::string& name : exported) EXPECT_TRUE(FullTable().count(name)) << name;
 
