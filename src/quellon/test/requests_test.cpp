@@ -141,6 +141,21 @@ TEST_F(Requests, LateAnswerDoesNotCompleteTheNextRequest) {
   EXPECT_EQ(state.Armed, 0);
 }
 
+// Enumeration has a transport reference of its own: the connection stays.
+TEST_F(Requests, EnumerationWhileConnectedLeavesTheConnection) {
+  std::int32_t n = -1;
+  char* text = nullptr;
+  GetNumDevices(handle, &n, -1);  // COM ports
+  GetDeviceProductString(handle, &text, 0);
+  GetNumDevices(handle, &n, 0);  // USB
+  GetDeviceProductString(handle, &text, 0);
+  NotifyUSBDevicesChanged(handle);
+  TRadarState state{};
+  std::int32_t err = 0;
+  EXPECT_TRUE(GetRadarState(handle, &state, &err)) << err;
+  EXPECT_TRUE(sim.connected());
+}
+
 TEST_F(Requests, DoubledAnswersAreTakenOnce) {
   sim::FaultConfig faults;
   faults.duplicate_answer = 1;

@@ -74,6 +74,33 @@ TEST_F(Shots, FirstGenerationResultIsAcknowledgedWithoutCallback) {
   EXPECT_EQ(last.LaunchSpeed, 0.0f);
 }
 
+// Results are acknowledged to the current target, not to their sender.
+TEST_F(Shots, AcknowledgementGoesToTheCurrentTarget) {
+  Play(false, true);
+  SetTargetID(handle, ID_AVR);
+  sim.trigger_shot();
+  ASSERT_TRUE(sim.wait_for([&] { return !acks_for(MSG_DIST_RESULTS).empty(); }, milliseconds(3000)));
+  EXPECT_EQ(acks_for(MSG_DIST_RESULTS)[0].Destination, ID_AVR);
+}
+
+// A location the device refused is still the one the next shot is decoded with.
+TEST_F(Shots, RefusedHittingLocationStillPlacesTheScreenStrike) {
+  Play(false, true);
+  sim.set_responder(MSG_LAUNCH_LOCATION, [](sim::DeviceState&, const TRadarMessage& r) {
+    return answer(r, MSG_LAUNCH_LOCATION, {0, 0, 0, 0, 0, 0});
+  });
+  const T3DPoint location{0.559f, 0.25f, 0.75f};  // X at the screen's distance: only Y and Z remain
+  std::int32_t err = 0;
+  EXPECT_FALSE(SetHittingLocation(handle, &location, &err));
+  EXPECT_EQ(err, errParamNotSet);
+  sim.trigger_shot();
+  TFlightResults last{};
+  ASSERT_TRUE(sim.wait_for([&] { return GetLastShot(handle, &last, &err) && last.LaunchSpeed != 0.0f; },
+                           milliseconds(3000)));
+  EXPECT_NEAR(last.ScreenStrikePos.X, -0.75f, 1e-4);
+  EXPECT_NEAR(last.ScreenStrikePos.Y, 0.25f, 1e-4);
+}
+
 TEST_F(Shots, RealtimeTrackCallbacksExcludeEachOther) {
   Play(true, false, true);
   SetRealtimePrcCallback(handle, &HostRecorder::OnWholeTrack);
