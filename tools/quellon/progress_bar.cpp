@@ -43,6 +43,8 @@ void ProgressBar::draw(const TStatusInfo& status) {
   if (total > 0 && current > total) current = total;
   const int permille = total > 0 ? static_cast<int>(1000LL * current / total) : 0;
   if (drawn_ && permille == last_permille_ && total > 0 && current != total) return;  // nothing new to show
+  // A transfer ends with an empty report of 0 of 1: it means done, not a restart at 0 %.
+  if (drawn_ && current == 0 && total == 1 && status.txt[0] == '\0') return;
   last_permille_ = permille;
   char text[MAX_STATUS_TXT + 1];
   std::memcpy(text, status.txt, MAX_STATUS_TXT);

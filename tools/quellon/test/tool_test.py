@@ -2,6 +2,8 @@
 """Runs the quellon tool against the device simulator: tool_test.py CASE QUELLON [RADARSIM]."""
 import json
 import os
+import select
+import signal
 import subprocess
 import sys
 import tempfile
@@ -37,14 +39,22 @@ def case_watch(quellon):
         assert len(shot["landing"]["position_m"]) == 3, shot
 
 
-def case_samples(quellon, radarsim):
+def start_simulator(radarsim):
+    """A radarsim on a free loopback port; returns the process and the tool's link options."""
     sim = subprocess.Popen([radarsim, "--tcp", "127.0.0.1:0"], stdout=subprocess.PIPE, text=True)
+    port = sim.stdout.readline().strip().rsplit(":", 1)[1]
+    return sim, ["--tcp", "127.0.0.1:" + port]
+
+
+def case_samples(quellon, radarsim):
+    sim, tcp = start_simulator(radarsim)
     try:
-        port = sim.stdout.readline().strip().rsplit(":", 1)[1]
-        link = ["--tcp", "127.0.0.1:" + port, "--progress=never"]
+        link = [*tcp, "--progress=never"]
         with tempfile.TemporaryDirectory() as d:
             first, second = os.path.join(d, "a.smp"), os.path.join(d, "b.smp")
-            run([quellon, *link, "samples", "download", "-o", first])
+            err = run([quellon, *tcp, "--progress=always", "samples", "download", "-o", first]).stderr
+            frames = [f for f in err.splitlines() if f.startswith("[")]  # each "\r" redraw is a line here
+            assert frames and "100% 16384/16384" in frames[-1], frames[-3:]
             data = bytearray(open(first, "rb").read())
             assert data[:8] == b"QLNSAMP1", data[:8]
             # Change the samples so the second download proves the upload arrived.
@@ -55,6 +65,37 @@ def case_samples(quellon, radarsim):
             run([quellon, *link, "samples", "upload", first])
             run([quellon, *link, "samples", "download", "--fast", "-o", second])
             assert open(second, "rb").read() == bytes(data), "the uploaded samples did not come back"
+    finally:
+        sim.terminate()
+        sim.wait(timeout=LIMIT)
+
+
+def case_shot_data(quellon, radarsim):
+    """Ctrl-C during watch disarms and closes; the shot's track and club data then download."""
+    sim, tcp = start_simulator(radarsim)
+    try:
+        watch = subprocess.Popen([quellon, *tcp, "watch", "--json"], stdout=subprocess.PIPE, text=True)
+        try:
+            ready, _, _ = select.select([watch.stdout], [], [], LIMIT)
+            assert ready, "no shot from watch"
+            assert json.loads(watch.stdout.readline())["sequence"] == 1
+            watch.send_signal(signal.SIGINT)
+            assert watch.wait(timeout=LIMIT) == 0
+        finally:
+            if watch.poll() is None:
+                watch.kill()
+                watch.wait()
+        state = json.loads(run([quellon, *tcp, "state", "--json"]).stdout)
+        assert state["armed"] is False and state["state"]["armed"] is False, state
+        with tempfile.TemporaryDirectory() as d:
+            path = os.path.join(d, "track.json")
+            run([quellon, *tcp, "--progress=never", "track", "download", "-o", path])
+            track = json.load(open(path))
+            assert track["type"] == "track" and track["num_points"] > 0, track["num_points"]
+            assert len(track["points"]) == track["num_points"] and "velocity_mps" in track["points"][0], track
+        club = json.loads(run([quellon, *tcp, "--progress=never", "club", "download"]).stdout)
+        assert club["type"] == "club" and club["speed_mps"] > 0 and club["num_points"] > 0, club
+        assert len(club["points"]) == club["num_points"] and len(club["points"][0]["position_m"]) == 3, club
     finally:
         sim.terminate()
         sim.wait(timeout=LIMIT)
@@ -82,4 +123,5 @@ def case_usage(quellon):
 if __name__ == "__main__":
     {"watch": lambda: case_watch(sys.argv[2]),
      "samples": lambda: case_samples(sys.argv[2], sys.argv[3]),
+     "shot_data": lambda: case_shot_data(sys.argv[2], sys.argv[3]),
      "usage": lambda: case_usage(sys.argv[2])}[sys.argv[1]]()
