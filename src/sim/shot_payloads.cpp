@@ -117,8 +117,10 @@ TRadarMessage track_block_message(const Shot& s, int first, int count) {
   TRadarMessage m = device_message(ID_DSP, MSG_GET_PRC);
   PayloadWriter w(m);
   const int total = static_cast<int>(s.track.size());
-  first = std::clamp(first, 0, total);
-  count = std::clamp(count, 0, std::min(MAX_PRC_BLOCKS, total - first));
+  // The block is numbered as asked; past the end of the track it holds no
+  // points (a legacy host always asks for 80 points, whatever the shot had).
+  first = std::clamp(first, 0, 0xFFFF);
+  count = std::clamp(count, 0, std::min(MAX_PRC_BLOCKS, std::max(0, total - first)));
   w.u8(static_cast<std::uint32_t>(first) >> 8);
   w.u8(static_cast<std::uint32_t>(first) & 0xFF);
   w.u8(static_cast<std::uint32_t>(count));

@@ -16,7 +16,8 @@ TRadarMessage dist_results_message(const Shot& shot, std::uint32_t total);   // 
 TRadarMessage track_header_message(const Shot& shot);                        // 81 bytes
 // Blocks of up to 8 points, numbered from 0.
 std::vector<TRadarMessage> track_block_messages(const Shot& shot);
-// One block of the track starting at point `first` with at most `count` points.
+// One block of the track numbered `first`, with at most `count` of the points
+// from there (none past the end of the track).
 TRadarMessage track_block_message(const Shot& shot, int first, int count);
 TRadarMessage club_results_message(const Shot& shot);   // 166 bytes
 TRadarMessage speed_profile_message(const Shot& shot);  // version 1

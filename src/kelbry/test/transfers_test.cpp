@@ -128,6 +128,23 @@ TEST_F(KelbryTransfers, TrackOfEightyPointsInBlocksOfEight) {
   EXPECT_EQ(recorded().statuses.back().total, 1);
 }
 
+TEST_F(KelbryTransfers, AShorterTrackFillsItsPointsAndTheRestStaysEmpty) {
+  sd::sim::Shot shot = *sd::sim::find_builtin_shot("driver");
+  shot.track.clear();
+  sd::sim::complete_shot(shot, 21);  // blocks 16-23 hold 5 points, 24 on none
+  sim.trigger_shot(shot);
+  ASSERT_TRUE(pump_until([&] { return sim.state().has_last_shot && requests(MSG_ACKED).size() >= 1; }));
+
+  auto info = std::make_unique<TPrcInfo>();
+  std::int32_t err = -1;
+  ASSERT_EQ(api().DownloadPrc(info.get(), &err), 1) << err;
+  EXPECT_EQ(requests(MSG_GET_PRC).size(), 10u);  // every block answered at the first try
+  EXPECT_EQ(info->PrcPoint[20].n, 40 + 32 * 20);
+  EXPECT_NEAR(info->PrcPoint[20].Time, shot.track[20].time, 1e-4);
+  EXPECT_EQ(info->PrcPoint[21].n, 0);
+  EXPECT_EQ(info->PrcPoint[79].n, 0);
+}
+
 TEST_F(KelbryTransfers, ClubDownloadStopsAtEightyPoints) {
   sim.set_responder(MSG_CLUB_RESULTS, [](DeviceState&, const TRadarMessage&) {
     TRadarMessage m = sd::sim::club_results_message(*sd::sim::find_builtin_shot("7-iron"));
