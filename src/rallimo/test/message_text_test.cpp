@@ -135,6 +135,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, MeasurementPiece,
                                            Measurement{"300 km/h 1.25", '2', ""},
                                            Measurement{"150 kilometres 1.5", '2', "150 kilometre"},
                                            Measurement{"km/h 150", '2', ""},
+                                           Measurement{"185 km/h 1,25", '2', "185 km/h 1.00"},  // "." only
                                            Measurement{"185 km/h 1.25", '1', ""}));
 
 TEST(MessageText, DoublesNamesDropInitialsAndBlanks) {

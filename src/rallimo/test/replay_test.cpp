@@ -212,6 +212,7 @@ TEST(RallimoReplay, Commands) {
       {"retirement for A", command("S.........r", 13), 1, 8, 0, 4, 3},
       {"text-only selectors", command("S.........H", 13) + command("S.........K", 13) + command("S.........O", 20), 3, 1, -1, -1, 0},
       {"selector on the closer's position is not a selector", "<S.........>D", 2, 1, -1, -1, 0},
+      {"the byte after an 11-byte command is not its selector", "<S........>D", 2, 1, -1, -1, 0},
       {"unterminated command gives no callback", "A<S.........D", 1, 1, 0, -1, 0},
       {"unknown command letter", command("Q1", 40), 1, 1, -1, -1, 0},
   };
