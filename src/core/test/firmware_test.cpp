@@ -24,6 +24,7 @@ using Bytes = std::vector<std::uint8_t>;
 struct TStatus {
   std::string txt;
   std::int32_t current, total;
+  std::thread::id thread;
 };
 
 // What the host's callbacks saw; one fixture at a time uses it.
@@ -40,7 +41,7 @@ TRecorder* gRecorder = nullptr;
 
 void SPORTDEVICE_CALL OnStatus(const TStatusInfo* s, std::int32_t) {
   std::lock_guard<std::mutex> lock(gRecorder->mu);
-  gRecorder->statuses.push_back({s->txt, s->current, s->total});
+  gRecorder->statuses.push_back({s->txt, s->current, s->total, std::this_thread::get_id()});
   if (gRecorder->pause_after_first_block && s->current == 1) {
     gRecorder->core->SetPauseFlag(true);
     gRecorder->paused.notify_all();
@@ -134,6 +135,7 @@ TEST_F(FirmwareTest, SignalProcessorImageStreamsBlocksReportsProgressAndResets) 
     EXPECT_EQ(s[i].txt, acked[i]);
     EXPECT_EQ(s[i].current, written[i]);
     EXPECT_EQ(s[i].total, 1000);
+    EXPECT_NE(s[i].thread, std::this_thread::get_id());  // counted on the reader thread
   }
   const std::string& closing = s[6].txt;
   EXPECT_EQ(closing.rfind("  0 blocks lost. \r\n  ", 0), 0u) << closing;
@@ -142,6 +144,7 @@ TEST_F(FirmwareTest, SignalProcessorImageStreamsBlocksReportsProgressAndResets) 
   EXPECT_EQ(closing.substr(dot + 2), " second transfer. \r\n  Resetting...") << closing;
   EXPECT_EQ(s[6].current, 1000);
   EXPECT_EQ(s[6].total, 1000);
+  EXPECT_EQ(s[6].thread, std::this_thread::get_id());
 
   // Reset into the boot manager first, the unit's reset last.
   const std::vector<TRadarMessage> resets = received(MSG_IAP_RESET);
@@ -245,6 +248,7 @@ TEST_P(AvrFirmwareTest, BlocksZeroToNWithPaddingWhateverTheTarget) {
   for (const TStatus& s : statuses()) {
     current.push_back(s.current);
     EXPECT_EQ(s.total, 3);
+    EXPECT_EQ(s.thread, std::this_thread::get_id());
   }
   EXPECT_EQ(current, (std::vector<std::int32_t>{1, 2, 3, 4}));
   EXPECT_EQ(texts(), (std::vector<std::string>{"Bootmanger block acked:0", "Bootmanger failed block:1  total retries: 1",
