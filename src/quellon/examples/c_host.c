@@ -4,22 +4,25 @@
  *   radarsim --tcp 127.0.0.1:0            (prints "listening on 127.0.0.1:PORT")
  *   quellon_c_host 127.0.0.1 PORT 3       (three shots, or 30 s)
  */
+#include <stdatomic.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <time.h>
 
 #include "quellon.h"
 
-static volatile int shots_seen = 0;
+/* Written on the library's reader thread, read by main: atomic. */
+static atomic_int shots_seen = 0;
 
 static void SPORTDEVICE_CALL on_shot(const TFlightResults2 *r, int32_t tag) {
+  const int number = atomic_load(&shots_seen) + 1;
   (void)tag;
   printf("shot %d: ball %.2f m/s, launch %.1f deg up, %.1f deg right, backspin %.0f rpm, sidespin %.0f rpm,"
          " carry %.1f m, height %.1f m, flight %.2f s\n",
-         shots_seen + 1, r->LaunchSpeed, r->LaunchElevDeg, r->LaunchAzimDeg, r->BackspinRPM, r->SidespinRPM,
+         number, r->LaunchSpeed, r->LaunchElevDeg, r->LaunchAzimDeg, r->BackspinRPM, r->SidespinRPM,
          r->CarryDistance, r->MaxHeight, r->FlightTime);
   fflush(stdout);
-  shots_seen = shots_seen + 1;
+  atomic_fetch_add(&shots_seen, 1);
 }
 
 static int fail(const char *what, int32_t err) {
@@ -50,7 +53,7 @@ int main(int argc, char **argv) {
 
   {
     const time_t give_up = time(NULL) + 30;
-    while (shots_seen < wanted && time(NULL) < give_up) {
+    while (atomic_load(&shots_seen) < wanted && time(NULL) < give_up) {
       struct timespec pause = {0, 20 * 1000 * 1000};
       nanosleep(&pause, NULL);
     }
@@ -58,5 +61,5 @@ int main(int argc, char **argv) {
   SetTrigger2Callback(radar, NULL);
   Disarm(radar, &err);
   DisposeInstance(radar);
-  return shots_seen >= wanted ? 0 : 2;
+  return atomic_load(&shots_seen) >= wanted ? 0 : 2;
 }
