@@ -223,23 +223,44 @@ TEST(Framing, RandomRecordsRoundTripAndRandomNoiseIsHarmless) {
     EXPECT_TRUE(r.errors.empty());
     r.frames.clear();
   }
-  // Noise: any bytes, any split, both buffer sizes; delivered frames carry only own bytes.
+  // Noise with good frames mixed in: any bytes, any split, both buffer sizes,
+  // dense and sparse frame boundaries (so long runs overflow the buffer).
+  // Delivered frames carry only own bytes, and the run-at-a-time path reports
+  // exactly what the byte-at-a-time rules do.
   for (int rx : {512, 2048}) {
-    Recorder noise;
-    FrameParser q(noise, rx);
-    std::vector<std::uint8_t> junk(1 << 16);
-    for (auto& b : junk) {
-      const int v = byte(rng);
-      b = static_cast<std::uint8_t>(v < 16 ? 0xF0 + (v % 2) : v);  // plenty of frame boundaries
-    }
-    std::size_t i = 0;
-    while (i < junk.size()) {
-      const std::size_t piece = std::min<std::size_t>(junk.size() - i, 1 + byte(rng) * 8);
-      q.feed(junk.data() + i, piece);
-      i += piece;
-    }
-    for (const auto& m : noise.frames) {
-      for (int k = m.Size; k < MAX_MSG_DATA; ++k) ASSERT_EQ(m.Data[k], 0);
+    for (int boundaries_in_4096 : {256, 2}) {
+      SCOPED_TRACE(testing::Message() << rx << " " << boundaries_in_4096);
+      std::uniform_int_distribution<int> pick(0, 4095);
+      Bytes junk;
+      while (junk.size() < (1u << 16)) {
+        const int v = pick(rng);
+        if (v < boundaries_in_4096) {
+          junk.push_back(static_cast<std::uint8_t>(0xF0 + (v % 2)));
+        } else if (v < boundaries_in_4096 + 4) {
+          const Bytes good = encode(make(0x10, 0x50, Bytes(1 + v % 200, static_cast<std::uint8_t>(v))));
+          junk.insert(junk.end(), good.begin(), good.end());
+        } else {
+          const int b = byte(rng);  // boundaries come only from the picks above
+          junk.push_back(static_cast<std::uint8_t>(b == MSG_HEAD || b == MSG_TAIL ? 0x55 : b));
+        }
+      }
+      Recorder runs, bytes;
+      FrameParser by_runs(runs, rx), by_bytes(bytes, rx);
+      std::size_t i = 0;
+      while (i < junk.size()) {
+        const std::size_t piece = std::min<std::size_t>(junk.size() - i, 1 + byte(rng) * 8);
+        by_runs.feed(junk.data() + i, piece);
+        i += piece;
+      }
+      for (auto b : junk) by_bytes.MsgAddChar(b);
+      EXPECT_FALSE(runs.frames.empty());
+      for (const auto& m : runs.frames) {
+        for (int k = m.Size; k < MAX_MSG_DATA; ++k) ASSERT_EQ(m.Data[k], 0);
+      }
+      EXPECT_EQ(runs.errors, bytes.errors);
+      ASSERT_EQ(runs.frames.size(), bytes.frames.size());
+      for (std::size_t k = 0; k < runs.frames.size(); ++k)
+        ASSERT_EQ(0, std::memcmp(&runs.frames[k], &bytes.frames[k], sizeof(TRadarMessage))) << k;
     }
   }
 }
