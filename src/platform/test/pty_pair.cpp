@@ -85,6 +85,13 @@ void PtyPair::set_unusual_settings() {
   tcsetattr(slave_, TCSANOW, &t);
 }
 
+void PtyPair::clear_hang_up_on_close() {
+  termios t{};
+  if (tcgetattr(slave_, &t) != 0) return;
+  t.c_cflag &= ~static_cast<tcflag_t>(HUPCL);
+  tcsetattr(slave_, TCSANOW, &t);
+}
+
 bool PtyPair::write(const std::vector<std::uint8_t>& bytes) {
   std::size_t done = 0;
   const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);

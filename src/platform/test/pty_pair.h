@@ -40,6 +40,8 @@ class PtyPair {
   LineSettings slave_settings() const;
   // Sets CRTSCTS and HUPCL and an odd rate on the slave, for "left as found" checks.
   void set_unusual_settings();
+  // Clears HUPCL on the slave (a change made by someone else while the port is open).
+  void clear_hang_up_on_close();
 
   bool write(const std::vector<std::uint8_t>& bytes);
   // Reads what arrives until `count` bytes are in or `timeout_ms` has passed.

@@ -3,6 +3,7 @@
 #include "transport/tcp_sport_device.h"
 
 #include <gtest/gtest.h>
+#include <time.h>
 
 #include <thread>
 
@@ -12,6 +13,13 @@
 
 namespace sd::testing {
 namespace {
+
+// CPU time this process has used, in milliseconds.
+double process_cpu_ms() {
+  timespec t{};
+  ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
 
 struct Connected {
   LoopbackListener listener;
@@ -61,16 +69,23 @@ TEST(TcpTransport, PeerCloseIsQuietAndResetIsAReadError) {
       EXPECT_TRUE(rec.wait([&] { return !rec.read_errors.empty(); })) << "reset";
     } else {
       c.peer->close();
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    // The socket now reads as ended on every poll: the reader pauses between
+    // passes instead of spinning a core.
+    const double cpu0 = process_cpu_ms();
+    const auto t0 = std::chrono::steady_clock::now();
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_LT(process_cpu_ms() - cpu0, 0.5 * static_cast<double>(ms_since(t0))) << "reset " << reset;
+    if (!reset) {
       std::lock_guard<std::mutex> l(rec.lock);
       EXPECT_TRUE(rec.read_errors.empty());
     }
     const TRadarMessage m = make_message(ID_DSP, 0x37, {});
     // Sends to a closed peer fail (or are lost) but never kill the process.
     for (int i = 0; i < 3; ++i) c.dev.SendMessageBlocking(&m);
-    const auto t0 = std::chrono::steady_clock::now();
+    const auto t1 = std::chrono::steady_clock::now();
     c.dev.Close();
-    EXPECT_LT(ms_since(t0), 500);
+    EXPECT_LT(ms_since(t1), 500);
     for (int code : rec.read_errors) EXPECT_EQ(code, 0);
   }
 }

@@ -25,6 +25,7 @@ TEST(VcpTransport, SetBaudKeepsWhatWasFoundAndCloseRestoresIt) {
   TVCPSportDevice dev(0);
   ASSERT_TRUE(dev.Open(kCom, 115200, 0));
   EXPECT_EQ(pty.slave_settings().baud(), 115200u);
+  pty.clear_hang_up_on_close();  // changed behind the transport's back: SetBaud starts from what open saved
   ASSERT_TRUE(dev.SetBaud(57600));
   const LineSettings changed = pty.slave_settings();
   EXPECT_EQ(changed.baud(), 57600u);
@@ -83,6 +84,30 @@ TEST(VcpTransport, UnpluggedDeviceIsReportedWithoutSpinningAndCloseReturns) {
   const auto t0 = std::chrono::steady_clock::now();
   dev.Close();
   EXPECT_LT(ms_since(t0), 500);
+}
+
+TEST(VcpTransport, DeviceThatStopsTakingDataCannotHoldCloseOrTheHost) {
+  PtyPair pty(kCom);  // the master is never read
+  ASSERT_TRUE(pty.ok());
+  Recorder rec;
+  TVCPSportDevice dev(0);
+  rec.attach(dev);
+  ASSERT_TRUE(dev.Open(kCom, 115200, 0));
+  const std::vector<std::uint8_t> chunk(100, 0x00);
+  bool refused = false;
+  for (int i = 0; i < 10000 && !refused; ++i) refused = !dev.SendRawBlocking(chunk.data(), 100);
+  ASSERT_TRUE(refused);  // a short write at its deadline, not a hang
+  EXPECT_TRUE(rec.blocking_errors.empty());
+
+  const TRadarMessage m = make_message(ID_DSP, 0x38, std::vector<std::uint8_t>(255, 0x11));
+  ASSERT_TRUE(dev.SendMessage(&m));
+  ASSERT_TRUE(rec.wait([&] { return !rec.write_errors.empty(); }));
+  EXPECT_EQ(rec.write_errors[0], 0);
+  ASSERT_TRUE(dev.SendMessage(&m));  // under way when Close comes
+  const auto t0 = std::chrono::steady_clock::now();
+  dev.Close();
+  EXPECT_LT(ms_since(t0), 2000);  // one write deadline (about 300 ms), loosely
+  EXPECT_TRUE(dev.Open(kCom, 115200, 0));  // released: the port opens again
 }
 
 namespace fs = std::filesystem;
