@@ -215,6 +215,31 @@ TEST_F(FirmwareTest, ASilentBootManagerEndsTheDownloadWithNoAck) {
   EXPECT_FALSE(core.Busy());
 }
 
+// The unit's reset after programming is tried up to three times.
+TEST_F(FirmwareTest, TheClosingResetIsTriedThreeTimes) {
+  struct Case {
+    int silent_resets;  // after the reset into the boot manager
+    bool result;
+    std::size_t resets_sent;
+  };
+  start();
+  for (const Case c : {Case{2, true, 4}, Case{3, false, 4}}) {
+    sim.clear_log();
+    auto seen = std::make_shared<int>(0);
+    sim.set_responder(MSG_IAP_RESET, [boot = boot, seen, c](sim::DeviceState& s, const TRadarMessage& r) {
+      const int n = (*seen)++;
+      if (n >= 1 && n <= c.silent_resets) return sim::Outcome{};
+      return boot->on_reset(s, r);
+    });
+    const Bytes img = image_of(300);
+    std::int32_t err = -1;
+    EXPECT_EQ(core.WriteFirmware(img.data(), 300, "", err), c.result) << c.silent_resets;
+    EXPECT_EQ(err, c.result ? errZero : errNoAck);
+    EXPECT_EQ(boot->image(ID_DSP), img);
+    EXPECT_EQ(received(MSG_IAP_RESET).size(), c.resets_sent);
+  }
+}
+
 struct AvrCase {
   const char* name;
   std::uint8_t target;
