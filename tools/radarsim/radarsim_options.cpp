@@ -60,8 +60,8 @@ const char* usage_text() {
          "  --close-after N        close the TCP connection after N frames\n"
          "\n"
          "Other:\n"
-         "  --verbose              print every frame received and sent, with times\n"
-         "  --help                 this text\n";
+         "  -v, --verbose          print every frame received and sent, with times\n"
+         "  -h, --help             this text\n";
 }
 
 bool parse_options(int argc, char** argv, Options& o, std::string& error) {
