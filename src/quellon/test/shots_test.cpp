@@ -160,5 +160,53 @@ TEST_F(Shots, CallbacksSetAndClearedWhileShotsArrive) {
   Disarm(handle, &e);
 }
 
+// A host that closes or disposes from inside its own shot callback (on the
+// reader thread): no deadlock, no crash, no callback afterwards, and the
+// handle then reads as gone.
+std::atomic<TQuellonHandle> gCallbackHandle{0};
+std::atomic<int> gCallbackShots{0};
+std::atomic<bool> gCallbackDisposes{false};
+void SPORTDEVICE_CALL CloseOrDisposeFromCallback(const TFlightResults2*, std::int32_t) {
+  ++gCallbackShots;
+  if (gCallbackDisposes) {
+    DisposeInstance(gCallbackHandle);
+  } else {
+    CloseComms(gCallbackHandle);
+  }
+}
+
+TEST_F(Shots, CloseOrDisposeFromInsideTheShotCallback) {
+  for (const bool dispose : {false, true}) {
+    SCOPED_TRACE(dispose ? "DisposeInstance" : "CloseComms");
+    Play(true, false);
+    gCallbackShots = 0;
+    gCallbackDisposes = dispose;
+    gCallbackHandle = handle;
+    SetTrigger2Callback(handle, &CloseOrDisposeFromCallback);
+    std::int32_t err = 0;
+    ASSERT_TRUE(Arm(handle, 0, &err)) << err;
+    ASSERT_TRUE(sim.wait_for([&] { return gCallbackShots.load() > 0; }, milliseconds(5000)));
+    if (!dispose) {
+      // The callback's close is carried out (or refused on the reader thread);
+      // either way the host can close and reconnect from its own thread.
+      CloseComms(handle);
+      ASSERT_TRUE(OpenTCPComms(handle, ID_DSP, "127.0.0.1", static_cast<std::uint16_t>(port), &err)) << err;
+      std::int32_t radar_err = 0;
+      TRadarState state{};
+      EXPECT_TRUE(GetRadarState(handle, &state, &radar_err)) << radar_err;
+      continue;
+    }
+    // Disposed: the handle is gone for every later call, and no further shot reaches the callback.
+    err = 0;
+    EXPECT_FALSE(Arm(handle, 0, &err));
+    EXPECT_EQ(err, errPortNotOpened);
+    const int shots = gCallbackShots.load();
+    sim.trigger_shot();
+    EXPECT_FALSE(sim.wait_for([&] { return gCallbackShots.load() > shots; }, milliseconds(300)));
+    handle = NewInstance(recorder.tag(), &err);  // TearDown disposes this one
+    ASSERT_NE(handle, 0u);
+  }
+}
+
 }  // namespace
 }  // namespace sd::test
