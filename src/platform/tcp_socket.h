@@ -37,7 +37,9 @@ class TcpSocket {
   // Waits until something can be received (data, end of stream, error) or `stop` is signalled.
   IoReadiness wait_readable(const WakeEvent& stop) const;
   // Receives at most `capacity` bytes without blocking: the byte count, 0 when
-  // the peer has closed the connection or nothing is waiting, -1 on failure.
+  // nothing is waiting, kEndOfStream when the peer has closed the connection,
+  // -1 on failure (a reset connection).
+  static constexpr long kEndOfStream = -2;
   long receive(std::uint8_t* buffer, std::size_t capacity);
   // Sends all `count` bytes (never raising SIGPIPE), waiting for room until
   // 1 ms per byte + 25 ms have passed; false on failure or a short send.

@@ -1,6 +1,7 @@
 #include "transport/tcp_sport_device.h"
 
 #include <memory>
+#include <new>
 
 #include "platform/tcp_socket.h"
 #include "transport/tcp_link.h"
@@ -27,10 +28,13 @@ bool TTCPSportDevice::GetDeviceProductString(char*& /*TextPtr*/, std::int32_t /*
 
 bool TTCPSportDevice::Open(std::int32_t DeviceNo, std::int32_t /*Speed*/, std::uint32_t Extra) {
   Close();
-  auto Socket = ConnectSocket(Extra, static_cast<std::uint16_t>(static_cast<std::uint32_t>(DeviceNo) & 0xFFFFu));
-  if (!Socket) return false;
-  StartThreads(std::make_unique<TTCPLink>(std::move(Socket)));
-  return true;
+  try {
+    auto Socket = ConnectSocket(Extra, static_cast<std::uint16_t>(static_cast<std::uint32_t>(DeviceNo) & 0xFFFFu));
+    if (!Socket) return false;
+    return StartThreads(std::make_unique<TTCPLink>(std::move(Socket)));
+  } catch (const std::bad_alloc&) {
+    return false;  // what was opened closes as it goes
+  }
 }
 
 bool TTCPSportDevice::SetBaud(std::int32_t /*Baud*/) { return false; }

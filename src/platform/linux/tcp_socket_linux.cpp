@@ -8,6 +8,7 @@
 
 #include <cerrno>
 
+#include "platform/fault_injection.h"
 #include "platform/linux/descriptor_wait.h"
 
 namespace sd::platform {
@@ -22,6 +23,7 @@ std::uint16_t network_to_host_u16(std::uint16_t value) { return ntohs(value); }
 
 bool TcpSocket::connect(std::uint32_t address, std::uint16_t port) {
   close();
+  if (InjectedFailure(Fault::kOpen)) return false;
   const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, IPPROTO_TCP);
   if (fd < 0) return false;
   sockaddr_in peer{};
@@ -52,14 +54,16 @@ IoReadiness TcpSocket::wait_readable(const WakeEvent& stop) const {
 }
 
 long TcpSocket::receive(std::uint8_t* buffer, std::size_t capacity) {
-  if (fd_ < 0) return -1;
+  if (fd_ < 0 || InjectedFailure(Fault::kRead)) return -1;
+  if (capacity == 0) return 0;
   const ssize_t n = ::recv(fd_, buffer, capacity, MSG_DONTWAIT);
-  if (n >= 0) return static_cast<long>(n);
+  if (n > 0) return static_cast<long>(n);
+  if (n == 0) return kEndOfStream;
   return (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) ? 0 : -1;
 }
 
 bool TcpSocket::send_all(const std::uint8_t* data, std::size_t count) {
-  if (fd_ < 0) return false;
+  if (fd_ < 0 || InjectedFailure(Fault::kWrite)) return false;
   const std::uint64_t deadline = linux_backend::write_deadline_ns(count);
   std::size_t done = 0;
   while (done < count) {
