@@ -1,35 +1,62 @@
 #include "platform/fault_injection.h"
 
 #include <atomic>
+#include <mutex>
 
 namespace sd::platform {
 
 namespace {
-std::atomic<int> armed[kFaultCount];
+struct Armed {
+  int pass = 0;  // uses that still succeed before the failures
+  int fail = 0;  // uses that fail after those
+};
 
-std::atomic<int>& slot(Fault point) { return armed[static_cast<int>(point)]; }
+std::atomic<bool> g_any_armed{false};
+std::mutex g_lock;
+Armed g_armed[kFaultCount];  // guarded by g_lock
+
+void update_any_armed() {
+  bool any = false;
+  for (const Armed& a : g_armed) any = any || a.fail > 0;
+  g_any_armed.store(any, std::memory_order_release);
+}
 }  // namespace
 
 bool InjectedFailure(Fault point) {
-  std::atomic<int>& left = slot(point);
-  int n = left.load(std::memory_order_relaxed);
-  while (n > 0) {
-    if (left.compare_exchange_weak(n, n - 1, std::memory_order_acq_rel)) return true;
+  if (!g_any_armed.load(std::memory_order_acquire)) return false;
+  std::lock_guard<std::mutex> lock(g_lock);
+  Armed& a = g_armed[static_cast<int>(point)];
+  if (a.fail <= 0) return false;
+  if (a.pass > 0) {
+    --a.pass;
+    return false;
   }
-  return false;
+  --a.fail;
+  update_any_armed();
+  return true;
 }
 
 namespace fault_testing {
 
-void FailNext(Fault point, int times) {
-  if (times > 0) slot(point).fetch_add(times, std::memory_order_acq_rel);
+void FailNext(Fault point, int times, int after) {
+  if (times <= 0) return;
+  std::lock_guard<std::mutex> lock(g_lock);
+  Armed& a = g_armed[static_cast<int>(point)];
+  a.pass = after > 0 ? after : 0;
+  a.fail = times;
+  update_any_armed();
 }
 
 void Clear() {
-  for (std::atomic<int>& a : armed) a.store(0, std::memory_order_release);
+  std::lock_guard<std::mutex> lock(g_lock);
+  for (Armed& a : g_armed) a = Armed{};
+  update_any_armed();
 }
 
-int Remaining(Fault point) { return slot(point).load(std::memory_order_acquire); }
+int Remaining(Fault point) {
+  std::lock_guard<std::mutex> lock(g_lock);
+  return g_armed[static_cast<int>(point)].fail;
+}
 
 }  // namespace fault_testing
 

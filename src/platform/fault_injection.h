@@ -9,7 +9,7 @@
 //
 // Internal to the libraries: nothing of it is exported from a shared library,
 // so only test programs that link the static libraries can arm it. Unarmed,
-// a check is one atomic load.
+// a check is one atomic load; armed, it takes a lock (never per byte).
 #pragma once
 
 namespace sd::platform {
@@ -21,8 +21,9 @@ inline constexpr int kFaultCount = 5;
 bool InjectedFailure(Fault point);
 
 namespace fault_testing {
-// The next `times` uses of `point` fail (added to what is already armed).
-void FailNext(Fault point, int times = 1);
+// After `after` more uses that succeed, the next `times` uses of `point`
+// fail (replacing what was armed for it).
+void FailNext(Fault point, int times = 1, int after = 0);
 // Disarms every point.
 void Clear();
 // Armed failures of `point` not yet used.
