@@ -110,7 +110,8 @@ SPORTDEVICE_EXPORT void SPORTDEVICE_CALL NotifyUSBDevicesChanged(TQuellonHandle 
  * -DeviceNo - 1; 0: fails. errPortNotOpened when the link cannot open. */
 SPORTDEVICE_EXPORT SdBool SPORTDEVICE_CALL OpenComms(TQuellonHandle Handle, const TCommInfo *CommInfo,
                                                      int32_t *RetErr);
-/* Closes the open link first; Address is a dotted IPv4 text. */
+/* Closes the open link first; Address is a dotted IPv4 text (no name lookup).
+ * Waits at most 21 s for the peer to answer, then fails with errPortNotOpened. */
 SPORTDEVICE_EXPORT SdBool SPORTDEVICE_CALL OpenTCPComms(TQuellonHandle Handle, uint8_t TargetID,
                                                         const char *Address, uint16_t Port, int32_t *RetErr);
 SPORTDEVICE_EXPORT void SPORTDEVICE_CALL CloseComms(TQuellonHandle Handle);

@@ -12,6 +12,7 @@ struct Armed {
 };
 
 std::atomic<bool> g_any_armed{false};
+std::atomic<int> g_connect_deadline_ms{0};
 std::mutex g_lock;
 Armed g_armed[kFaultCount];  // guarded by g_lock
 
@@ -36,7 +37,11 @@ bool InjectedFailure(Fault point) {
   return true;
 }
 
+int ConnectDeadlineOverrideMs() { return g_connect_deadline_ms.load(std::memory_order_acquire); }
+
 namespace fault_testing {
+
+void SetConnectDeadlineMs(int ms) { g_connect_deadline_ms.store(ms > 0 ? ms : 0, std::memory_order_release); }
 
 void FailNext(Fault point, int times, int after) {
   if (times <= 0) return;
@@ -51,6 +56,7 @@ void Clear() {
   std::lock_guard<std::mutex> lock(g_lock);
   for (Armed& a : g_armed) a = Armed{};
   update_any_armed();
+  g_connect_deadline_ms.store(0, std::memory_order_release);
 }
 
 int Remaining(Fault point) {

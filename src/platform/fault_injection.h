@@ -20,11 +20,16 @@ inline constexpr int kFaultCount = 5;
 // True when this use of `point` is to fail (and counts it off).
 bool InjectedFailure(Fault point);
 
+// The TCP connect deadline a test has set for the transports; 0 when none.
+int ConnectDeadlineOverrideMs();
+
 namespace fault_testing {
 // After `after` more uses that succeed, the next `times` uses of `point`
 // fail (replacing what was armed for it).
 void FailNext(Fault point, int times = 1, int after = 0);
-// Disarms every point.
+// A shorter TCP connect deadline for the transports (0: the normal one).
+void SetConnectDeadlineMs(int ms);
+// Disarms every point and drops the connect deadline.
 void Clear();
 // Armed failures of `point` not yet used.
 int Remaining(Fault point);

@@ -2,7 +2,8 @@
 //
 // Threads: one reader (wait_readable, receive) and one writer (send_all) may
 // run at once; shutdown may be called from any thread to end both promptly.
-// connect blocks for the system's own connection time limit.
+// connect blocks at most until its deadline (21 s, the connection time limit
+// of the systems the hosts come from).
 #pragma once
 
 #include <cstddef>
@@ -28,9 +29,12 @@ class TcpSocket {
   TcpSocket(const TcpSocket&) = delete;
   TcpSocket& operator=(const TcpSocket&) = delete;
 
-  // Blocking connect to address:port (both in network byte order). False, and
-  // nothing open, when the socket cannot be created or the connection fails.
-  bool connect(std::uint32_t address, std::uint16_t port);
+  static constexpr int kConnectTimeoutMs = 21000;
+
+  // Connects to address:port (both in network byte order), waiting at most
+  // timeout_ms for the peer. False, and nothing open, when the socket cannot
+  // be created, the connection fails or the time is up.
+  bool connect(std::uint32_t address, std::uint16_t port, int timeout_ms = kConnectTimeoutMs);
   void close();
   bool is_open() const { return fd_ >= 0; }
 

@@ -3,16 +3,19 @@
 #include <memory>
 #include <new>
 
+#include "platform/fault_injection.h"
 #include "platform/tcp_socket.h"
 #include "transport/tcp_link.h"
 
 namespace sd {
 
 namespace {
-// Blocking connect; null on failure.
+// Connects within the deadline (21 s; tests may shorten it); null on failure.
 std::unique_ptr<platform::TcpSocket> ConnectSocket(std::uint32_t Address, std::uint16_t Port) {
   auto socket = std::make_unique<platform::TcpSocket>();
-  if (!socket->connect(Address, Port)) return nullptr;
+  const int shortened = platform::ConnectDeadlineOverrideMs();
+  if (!socket->connect(Address, Port, shortened > 0 ? shortened : platform::TcpSocket::kConnectTimeoutMs))
+    return nullptr;
   return socket;
 }
 }  // namespace

@@ -89,6 +89,19 @@ TEST(TcpSocket, ShutdownEndsAWaitAndTheStreamReadsAsEnded) {
   EXPECT_FALSE(s.send_all(&byte, 1));  // no SIGPIPE: the test process is still here
 }
 
+// A peer that never answers costs the connect deadline, not the system's limit.
+TEST(TcpSocket, ConnectToAPeerThatNeverAnswersEndsAtItsDeadline) {
+  sd::testing::FullListener full;
+  ASSERT_TRUE(full.ok());
+  sd::platform::TcpSocket s;
+  const auto t0 = std::chrono::steady_clock::now();
+  EXPECT_FALSE(s.connect(sd::testing::LoopbackListener::address_network_order(), full.port_network_order(), 300));
+  const auto took = std::chrono::steady_clock::now() - t0;
+  EXPECT_GE(took, std::chrono::milliseconds(250));
+  EXPECT_LT(took, std::chrono::seconds(10));
+  EXPECT_FALSE(s.is_open());
+}
+
 // Nothing waiting, an orderly close and a reset read differently.
 TEST(TcpSocket, ReceiveTellsNothingWaitingFromEndedAndReset) {
   for (const bool reset : {false, true}) {

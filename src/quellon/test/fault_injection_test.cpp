@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/fault_injection.h"
+#include "platform/test/loopback_listener.h"
 #include "platform/test/pty_pair.h"
 #include "quellon.h"
 #include "sim/boot_manager.h"
@@ -139,6 +140,26 @@ TEST_F(Faults, OpenThatCannotCompleteLeavesNothingAndReportsPortNotOpened) {
     EXPECT_EQ(err, errPortNotOpened);
     CloseThenExpectUsable();
   }
+}
+
+// A peer that never answers the connect (its accept queue is full): the open
+// is abandoned at its deadline (shortened here from 21 s) and leaves nothing.
+TEST_F(Faults, ConnectThatIsNeverAnsweredIsAbandonedAtItsDeadline) {
+  {
+    testing::FullListener full;
+    ASSERT_TRUE(full.ok());
+    const Resources before;
+    faults::SetConnectDeadlineMs(300);
+    std::int32_t err = 0;
+    const auto t0 = std::chrono::steady_clock::now();
+    EXPECT_FALSE(OpenTCPComms(handle, ID_DSP, "127.0.0.1", full.port(), &err));
+    const auto took = std::chrono::steady_clock::now() - t0;
+    EXPECT_EQ(err, errPortNotOpened);
+    EXPECT_GE(took, 250ms);
+    EXPECT_LT(took, 10s);
+    EXPECT_TRUE(ReturnsTo(before));
+  }
+  CloseThenExpectUsable();
 }
 
 TEST(FaultsOnComPort, OpenThatCannotCompleteLeavesThePortAsFound) {
