@@ -1,7 +1,7 @@
 // How often the reader of a link that cannot wait for its device (the USB
 // vendor library offers nothing to wait on) polls it.
 //
-// Fast (every kFastInterval) while an answer is awaited: from a blocking send
+// Fast (every kFastInterval, 50 µs) while an answer is awaited: from a blocking send
 // (a request) until the next complete frame, at most kAnswerWindow; and for
 // kAfterActivity after the last byte received or queued message sent. Outside
 // those windows the interval doubles at every pass up to kIdleInterval, so an
@@ -23,7 +23,7 @@ namespace sd {
 class ReadPacer {
  public:
   using Clock = std::chrono::steady_clock;
-  static constexpr std::chrono::microseconds kFastInterval{75};
+  static constexpr std::chrono::microseconds kFastInterval{50};
   static constexpr std::chrono::milliseconds kIdleInterval{20};
   static constexpr std::chrono::milliseconds kAnswerWindow{1000};
   static constexpr std::chrono::milliseconds kAfterActivity{3};

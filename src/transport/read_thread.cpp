@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/precise_waits.h"
+
 namespace sd {
 
 TReadThread::TReadThread(Link& link, LinkHealth& health, ReadPacer& pacer)
@@ -44,6 +46,7 @@ void TReadThread::Terminate() {
 void TReadThread::Execute() {
   const int capacity = std::clamp(link_.read_size(), 1, FrameParser::kMaxRxSize);
   link_.reader_started();
+  if (pacer_.enabled()) platform::UsePreciseShortWaits();
   while (!Terminated()) {
     if (!link_.wait_readable(stop_)) break;
     LinkReadResult r;

@@ -28,6 +28,7 @@ class PeerConnection {
   void reset();
   // Shrinks the receive buffer so that a peer that stops reading fills up quickly.
   void shrink_receive_buffer();
+  int native_handle() const { return fd_; }
 
  private:
   int fd_;

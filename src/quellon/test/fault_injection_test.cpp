@@ -169,6 +169,10 @@ TEST(FaultsOnComPort, OpenThatCannotCompleteLeavesThePortAsFound) {
   ASSERT_TRUE(pty.ok());
   const testing::LineSettings found = pty.slave_settings();
   const TQuellonHandle h = NewInstance(1, nullptr);
+  TCommInfo first{kCom, 115200, ID_DSP};
+  std::int32_t first_err = 0;
+  ASSERT_TRUE(OpenComms(h, &first, &first_err)) << first_err;  // what a first thread brings (sanitizer threads)
+  CloseComms(h);
   const Resources idle;
   for (const OpenFault& f : kOpenFaults) {
     SCOPED_TRACE(f.name);

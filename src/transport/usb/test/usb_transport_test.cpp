@@ -242,7 +242,11 @@ TEST_P(USBTransport, SetBaudNeedsAnOpenDeviceAndTheLibrarysYes) {
   EXPECT_TRUE(device->SetBaud(57600));
   lib.ScriptStatus("SI_SetBaudRate", SI_INVALID_BAUDRATE, 1);
   EXPECT_FALSE(device->SetBaud(12345));
-  EXPECT_NE(lib.CallLog().find("SI_SetBaudRate(h, 57600)\nSI_SetBaudRate(h, 12345)"), std::string::npos);
+  // In this order (the reader's start may set the timeouts in between).
+  const std::string log = lib.CallLog();
+  const std::size_t first = log.find("SI_SetBaudRate(h, 57600)");
+  ASSERT_NE(first, std::string::npos);
+  EXPECT_NE(log.find("SI_SetBaudRate(h, 12345)", first), std::string::npos);
   EXPECT_TRUE(RoundTrip());
 }
 
