@@ -68,9 +68,10 @@ int run(int argc, char** argv) {
 
   Runner runner = nullptr;
   const bool watch = o.command == "watch";
+  const bool bridge = o.command == "bridge";
   for (const Command& c : kCommands)
     if (o.command == c.name) runner = c.run;
-  if (runner == nullptr && !watch) return usage_error("unknown command \"" + o.command + "\"");
+  if (runner == nullptr && !watch && !bridge) return usage_error("unknown command \"" + o.command + "\"");
   if (o.link == Link::None) return usage_error("give a connection: --tcp HOST:PORT, --com N, --usb N or --sim");
 
   StopSignals signals;  // before the library starts its threads, so they inherit the blocked signals
@@ -84,7 +85,9 @@ int run(int argc, char** argv) {
     return device_error("connecting", err);
   }
   signals.set_abort_handle(session.handle());
-  const int status = watch ? run_watch(session, signals, o) : runner(session, o);
+  const int status = watch    ? run_watch(session, signals, o)
+                     : bridge ? run_bridge(session, signals, o)
+                              : runner(session, o);
   signals.set_abort_handle(0);
   return status;
 }

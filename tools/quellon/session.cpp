@@ -40,16 +40,21 @@ bool Session::open(const Options& o, int32_t& err, std::string& message) {
   }
   handle_ = NewInstance(0, &err);
   if (handle_ == 0) return false;
-  if (o.link == Link::Tcp || o.link == Link::Sim) {
-    if (!OpenTCPComms(handle_, static_cast<uint8_t>(target_), host.c_str(), static_cast<uint16_t>(port), &err))
-      return false;
-  } else {
-    TCommInfo comm{};
-    comm.DeviceNo = o.link == Link::Com ? o.device : -o.device - 1;
-    comm.BaudRate = o.baud;
-    comm.TargetID = static_cast<uint8_t>(target_);
-    if (!OpenComms(handle_, &comm, &err)) return false;
-  }
+  tcp_ = o.link == Link::Tcp || o.link == Link::Sim;
+  host_ = host;
+  port_ = port;
+  comm_.DeviceNo = o.link == Link::Com ? o.device : -o.device - 1;
+  comm_.BaudRate = o.baud;
+  comm_.TargetID = static_cast<uint8_t>(target_);
+  return reopen(err);
+}
+
+bool Session::reopen(int32_t& err) {
+  CloseComms(handle_);
+  const bool open = tcp_ ? OpenTCPComms(handle_, static_cast<uint8_t>(target_), host_.c_str(),
+                                        static_cast<uint16_t>(port_), &err)
+                         : OpenComms(handle_, &comm_, &err);
+  if (!open) return false;
   SetTargetID(handle_, static_cast<uint8_t>(target_));
   return true;
 }

@@ -26,6 +26,9 @@ class Session {
   // code in `err` (or -1 and a text in `message` for problems of the tool).
   bool open(const Options& options, int32_t& err, std::string& message);
 
+  // Closes the link and opens it again as open() did (the radar came back).
+  bool reopen(int32_t& err);
+
   TQuellonHandle handle() const { return handle_; }
   // The address requests go to: --target, else the signal processor.
   int target() const { return target_; }
@@ -35,6 +38,10 @@ class Session {
  private:
   TQuellonHandle handle_ = 0;
   int target_ = ID_DSP;
+  bool tcp_ = false;   // the link open() chose: TCP to host_:port_, or comm_
+  std::string host_;
+  int port_ = 0;
+  TCommInfo comm_{};
   std::unique_ptr<sd::sim::Simulator> sim_;
 };
 

@@ -126,6 +126,12 @@ bool parse_options(int argc, char** argv, Options& o, std::string& error) {
       o.fast = true;
     } else if (arg == "--avr") {
       o.avr = true;
+    } else if (arg == "--once") {
+      o.once = true;
+    } else if (arg == "--flip-azimuth") {
+      o.flip_azimuth = true;
+    } else if (arg == "--flip-side-spin") {
+      o.flip_side_spin = true;
     } else if (arg == "-o" || arg == "--output") {
       if (!take(o.output)) return false;
     } else if (arg == "--info") {
@@ -196,6 +202,12 @@ Commands:
   track download [-o FILE]    processed ball track of the last shot (JSON)
   club download [-o FILE]     club data of the last shot (JSON)
   firmware write [--avr] IMAGE [--info TEXT]
+  bridge open-connect [HOST[:PORT]]   (default 127.0.0.1:921)
+  bridge opengolfsim [HOST[:PORT]]    (default 127.0.0.1:3111)
+        [--once] [--json] [--flip-azimuth] [--flip-side-spin]
+                              send each shot to a golf simulator and keep the radar armed;
+                              --once: end after one shot; --json: log what is sent and received;
+                              the flips mirror the launch direction or the side spin
   raw TYPE [HEX...] [--timeout S]
                               send one message to the target, print the answer (--tcp, --com, --sim)
 

@@ -21,6 +21,9 @@ struct Options {
   bool json = false;
   bool fast = false;     // samples download --fast
   bool avr = false;      // firmware write --avr
+  bool once = false;            // bridge --once
+  bool flip_azimuth = false;    // bridge --flip-azimuth
+  bool flip_side_spin = false;  // bridge --flip-side-spin
   std::string output;    // -o FILE
   std::string info;      // firmware write --info TEXT
   int count = 0;         // watch --count N: stop after N shots (0: until Ctrl-C)
