@@ -34,7 +34,8 @@ class FakeSimulator:
         self.port = self.listener.getsockname()[1]
         self.connections = []
         self.closed = False
-        threading.Thread(target=self._accept, daemon=True).start()
+        self.acceptor = threading.Thread(target=self._accept, daemon=True)
+        self.acceptor.start()
 
     def _accept(self):
         while True:
@@ -107,6 +108,7 @@ class FakeSimulator:
                 self.cond.wait(left)
 
     def stop(self):
+        """Closes the port and every connection; the port is free again when this returns."""
         with self.cond:
             self.closed = True
             for c in self.connections:
@@ -115,10 +117,14 @@ class FakeSimulator:
                 except OSError:
                     pass
                 c.close()
+        # A blocked accept() holds the listening socket open past close(): shut it down, which
+        # ends accept(), and wait for that before closing.
         try:
-            socket.create_connection(("127.0.0.1", self.port), timeout=1).close()  # ends accept()
+            self.listener.shutdown(socket.SHUT_RDWR)
         except OSError:
             pass
+        self.acceptor.join(LIMIT)
+        assert not self.acceptor.is_alive(), "the fake simulator's accept did not end"
         self.listener.close()
 
 
@@ -220,7 +226,9 @@ def shots_file(directory, *shots):
 def case_open_connect_shot(quellon, radarsim):
     """Known shots: every field and value, club data present and absent, the flips, both log forms."""
     with tempfile.TemporaryDirectory() as d:
-        sim, port = start_radarsim(radarsim, "--shots", shots_file(d, SLICE, NO_CLUB), "--delay", "0.2")
+        # One radar per shot, so that whichever shot the bridge sends is the one looked at.
+        sim, port = start_radarsim(radarsim, "--shots", shots_file(d, SLICE), "--delay", "0.2")
+        no_club_sim, no_club_port = start_radarsim(radarsim, "--shots", shots_file(d, NO_CLUB), "--delay", "0.2")
     try:
         tcp = ["--tcp", f"127.0.0.1:{port}"]
         fake = FakeSimulator("open-connect")
@@ -249,16 +257,7 @@ def case_open_connect_shot(quellon, radarsim):
             assert any(e["type"] == "received" and e["object"]["Code"] == 200 for e in log), log
             assert fake.objects[0][1]["ShotDataOptions"]["IsHeartBeat"], "a heartbeat first, on connecting"
 
-            # The next shot has no club data; the readable log has its line.
-            start = len(fake.objects)
-            p = run([quellon, *tcp, "bridge", "open-connect", f"127.0.0.1:{fake.port}", "--once"])
-            shot = fake.objects[fake.wait_for(is_shot, "second shot", start)][1]
-            assert "ClubData" not in shot and shot["ShotDataOptions"]["ContainsClubData"] is False, shot
-            assert shot["BallData"]["SpinAxis"] < 0 and near(shot["BallData"]["HLA"], -1.0), shot
-            lines = [l for l in p.stdout.splitlines() if l.startswith("shot 1 sent:")]
-            assert len(lines) == 1 and "1.0 deg left" in lines[0] and "club" not in lines[0], p.stdout
-
-            # Mirrored: the slice comes round again.
+            # Mirrored.
             start = len(fake.objects)
             run([quellon, *tcp, "bridge", "open-connect", f"127.0.0.1:{fake.port}", "--once", "--flip-azimuth",
                  "--flip-side-spin"])
@@ -268,10 +267,21 @@ def case_open_connect_shot(quellon, radarsim):
             assert near(ball["SpinAxis"], -26.5651) and near(ball["BackSpin"], 4000), ball
             assert near(club["Path"], -1.5) and near(club["FaceToTarget"], -0.75), club
             assert near(club["AngleOfAttack"], -2.0) and near(club["Loft"], 14.0), club
+
+            # No club data; the readable log has the shot's line.
+            start = len(fake.objects)
+            p = run([quellon, "--tcp", f"127.0.0.1:{no_club_port}", "bridge", "open-connect",
+                     f"127.0.0.1:{fake.port}", "--once"])
+            shot = fake.objects[fake.wait_for(is_shot, "shot without club", start)][1]
+            assert "ClubData" not in shot and shot["ShotDataOptions"]["ContainsClubData"] is False, shot
+            assert shot["BallData"]["SpinAxis"] < 0 and near(shot["BallData"]["HLA"], -1.0), shot
+            lines = [l for l in p.stdout.splitlines() if l.startswith("shot 1 sent:")]
+            assert len(lines) == 1 and "1.0 deg left" in lines[0] and "club" not in lines[0], p.stdout
         finally:
             fake.stop()
     finally:
         stop_process(sim)
+        stop_process(no_club_sim)
 
 
 def case_open_connect_heartbeats(quellon, radarsim):
