@@ -299,6 +299,59 @@ void core_seeds(const fs::path& dir) {
   write(dir, "header_only", core_header(WAITING_FOR_ACK, 0, 0, 0));
 }
 
+// Legacy control inputs: callbacks, target, operations, then the device's
+// answers (see kelbry_control_fuzz.cpp).
+Bytes answer(std::size_t size, std::uint8_t flags = 0x04, std::uint8_t start = 1) {
+  Bytes out = {flags, static_cast<std::uint8_t>(size)};
+  const Bytes c = counting(size, start);
+  out.insert(out.end(), c.begin(), c.end());
+  return out;
+}
+
+void kelbry_seeds(const fs::path& dir) {
+  struct Op {
+    const char* name;
+    std::uint8_t op;
+    std::size_t size;
+  };
+  const Op ops[] = {{"arm", 0, 2},           {"disarm", 1, 2},        {"reprocess", 2, 2},
+                    {"set_location", 3, 6},  {"get_location", 4, 6},  {"set_mode", 5, 1},
+                    {"get_mode", 6, 1},      {"examine", 7, 8},       {"self_test", 8, 8},
+                    {"info", 9, 26},         {"set_tilt", 10, 3},     {"get_tilt", 11, 3},
+                    {"set_coef", 12, 6},     {"get_coef", 13, 6},     {"state", 14, 3},
+                    {"get_params", 15, 74},  {"set_params", 16, 2},   {"reset", 17, 1},
+                    {"pump", 21, 0}};
+  for (const Op& o : ops) {
+    write(dir, std::string("op_") + o.name, cat({{0x0F, ID_DSP, 1, o.op, 3}, answer(o.size)}));
+  }
+  // Transfers with small counts: the first answer describes what follows.
+  Bytes info = counting(126, 0);
+  info[0] = 1;
+  info[1] = 0;
+  info[2] = 0;
+  info[3] = 1;
+  write(dir, "download_samples", cat({{0x0F, ID_DSP, 1, 18, 0}, answer(126, 0x00), answer(246), answer(246)}));
+  write(dir, "download_prc", cat({{0x0F, ID_DSP, 1, 19, 0}, answer(126, 0x00), answer(93), answer(93), answer(93)}));
+  Bytes club = {0x00, 3};
+  club.insert(club.end(), {0, 2, 0, 0});
+  Bytes point0 = {0x04, 26};
+  const Bytes p = counting(24, 7);
+  point0.insert(point0.end(), p.begin(), p.end());
+  write(dir, "download_club", cat({{0x0F, ID_DSP, 1, 20, 0}, club, point0, point0}));
+  // A shot after arming, texts and other messages ahead of an answer, a
+  // callback that pumps and one that runs a command.
+  Bytes shot = {0x00, MSG_DIST_RESULTS | IS_DATA, 93};
+  const Bytes s = counting(93, 3);
+  shot.insert(shot.end(), s.begin(), s.end());
+  Bytes text = {MSG_TEXT | IS_DATA, 6, 'h', 'e', 'l', 'l', 'o', 0};
+  Bytes other = {MSG_DEBUG | IS_DATA, 2, 1, 2};
+  write(dir, "armed_shot", cat({{0x0F, ID_DSP, 3, 0, 0, 21, 2, 6, 0}, answer(2), {0x10}, Bytes(shot.begin() + 1, shot.end()), answer(1)}));
+  write(dir, "extras_before_answer", cat({{0x3F, ID_DSP, 2, 6, 0, 21, 1}, {0x34}, text, other, Bytes(shot.begin() + 1, shot.end()), {1, 1}, answer(1), answer(1)}));
+  write(dir, "raw_bytes_then_answer", cat({{0x1F, ID_DSP, 1, 14, 0}, {0x80, 5, 0xF0, 0x30, 0xFD, 0x01, 0xF1}, {3, 1, 0, 0}}));
+  write(dir, "hang_up", {0x0F, ID_DSP, 3, 0, 0, 14, 0, 15, 0, 0x08});
+  write(dir, "other_target", cat({{0x0F, 0x40, 1, 6, 0}, answer(1)}));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -312,5 +365,6 @@ int main(int argc, char** argv) {
   decoder_seeds(root / "legacy_decoders", {0, 3, 6, 8, 26, 74, 93, 126, 153, 246, 512});
   score_packet_seeds(root / "score_packet");
   core_seeds(root / "quellon_dispatch");
+  kelbry_seeds(root / "kelbry_control");
   return 0;
 }
