@@ -352,6 +352,85 @@ void kelbry_seeds(const fs::path& dir) {
   write(dir, "other_target", cat({{0x0F, 0x40, 1, 6, 0}, answer(1)}));
 }
 
+// Sample files: the magic, the header size, the 108-byte header (samples per
+// channel, then channels, little-endian), then the samples.
+Bytes sample_file(std::int32_t channels, std::int32_t samples, std::size_t sample_bytes) {
+  Bytes out = {'Q', 'L', 'N', 'S', 'A', 'M', 'P', '1', 108, 0, 0, 0};
+  Bytes header(108);
+  for (int i = 0; i < 4; ++i) {
+    header[i] = static_cast<std::uint8_t>(samples >> (8 * i));
+    header[4 + i] = static_cast<std::uint8_t>(channels >> (8 * i));
+  }
+  for (std::size_t i = 8; i < header.size(); ++i) header[i] = static_cast<std::uint8_t>(i);
+  return cat({out, header, counting(sample_bytes, 0x80)});
+}
+
+void sample_file_seeds(const fs::path& dir) {
+  write(dir, "two_channels_of_three", sample_file(2, 3, 24));
+  write(dir, "six_channels_of_one", sample_file(6, 1, 24));
+  write(dir, "no_samples", sample_file(1, 0, 0));
+  write(dir, "short_of_samples", sample_file(2, 3, 20));
+  write(dir, "bytes_past_the_end", sample_file(1, 2, 9));
+  write(dir, "seven_channels", sample_file(7, 1, 28));
+  write(dir, "negative_samples", sample_file(1, -1, 0));
+  Bytes other_size = sample_file(1, 1, 4);
+  other_size[8] = 100;
+  write(dir, "header_size_100", other_size);
+  write(dir, "magic_only", {'Q', 'L', 'N', 'S', 'A', 'M', 'P', '1'});
+  write(dir, "empty", {});
+}
+
+Bytes text(const std::string& s) { return Bytes(s.begin(), s.end()); }
+
+void shot_file_seeds(const fs::path& dir) {
+  write(dir, "one_shot", text("{\"name\": \"my driver\", \"ball_speed\": 71.0, \"launch_elev\": 11.5, \"backspin\": 2500}\n"));
+  write(dir, "every_key",
+        text("# all fields\n{\"name\": \"all\", \"ball_speed\": 60, \"launch_azim\": -2.5, \"launch_elev\": 14, "
+             "\"backspin\": 6000, \"sidespin\": -300, \"riflespin\": 10, \"club_type\": 7, \"club_speed\": 40, "
+             "\"club_speed_post\": 30, \"club_path\": 1.5, \"attack_angle\": -4, \"face_angle\": 0.5, "
+             "\"effective_loft\": 30, \"swing_plane_tilt\": 55, \"swing_plane_rotation\": 2, \"drag_coef\": 0.25, "
+             "\"flight_time\": 5.5, \"carry\": 150, \"max_height\": 28, \"lateral\": -3, \"roll\": 10, "
+             "\"total_distance\": 160, \"poly_x\": [0, 40, -2], \"poly_y\": [0, 20, -4.9, 0.1, 0.01], "
+             "\"poly_z\": [0, 1]}\n\n{\"ball_speed\": 30}\r\n"));
+  write(dir, "json_values",
+        text("{\"ball_speed\": 1e2, \"name\": \"a\\u00e9\\n\\\"q\\\"\", \"x\": [true, false, null, -0.5e-3, {}], "
+             "\"launch_elev\": 90}\n"));
+  write(dir, "bad_line", text("{\"ball_speed\": 70}\n{\"ball_speed\": }\n"));
+  write(dir, "no_ball_speed", text("{\"backspin\": 2500}\n"));
+  write(dir, "extremes", text("{\"ball_speed\": 1e308, \"backspin\": -1e308, \"launch_elev\": 1e-320}\n"
+                               "{\"ball_speed\": 0, \"launch_elev\": -90}\n{\"ball_speed\": 300, \"poly_x\": [1,2,3,4,5,6]}\n"));
+  write(dir, "deep_nesting", text(std::string(40, '[') + std::string(40, ']')));
+  write(dir, "empty", {});
+}
+
+std::string hex(const Bytes& b) {
+  static const char digits[] = "0123456789ABCDEF";
+  std::string out;
+  for (std::size_t i = 0; i < b.size(); ++i) {
+    if (i > 0 && i % 16 == 0) out += ' ';
+    out += digits[b[i] >> 4];
+    out += digits[b[i] & 15];
+  }
+  return out;
+}
+
+// Packet streams: a flag byte (bit 0: statistics), then the lines.
+void packet_input_seeds(const fs::path& dir) {
+  using rallimo_test::PacketBuilder;
+  using rallimo_test::games_for;
+  const Bytes a = PacketBuilder().codes("AAAB").build();
+  const Bytes b = PacketBuilder().court('3').name(0, "Alvera").codes(games_for('A', 6) + "BA").build();
+  const Bytes c = PacketBuilder().doubles().court('5').codes("ABAB").build();
+  write(dir, "hex_lines", cat({{0x01}, text(hex(a) + "\n" + hex(b) + "\r\n\n" + hex(c) + "\n")}));
+  write(dir, "one_binary_packet", cat({{0x00}, b}));
+  Bytes raw_line = {0x01};
+  for (std::uint8_t x : a) raw_line.push_back(x == '\n' ? ' ' : x);
+  raw_line.push_back('\n');
+  write(dir, "raw_line", raw_line);
+  write(dir, "odd_hex_digits", cat({{0x00}, text("ABC\n0 1 2\n\r\n")}));
+  write(dir, "empty_lines", {0x00, '\n', '\n'});
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -366,5 +445,8 @@ int main(int argc, char** argv) {
   score_packet_seeds(root / "score_packet");
   core_seeds(root / "quellon_dispatch");
   kelbry_seeds(root / "kelbry_control");
+  sample_file_seeds(root / "sample_file");
+  shot_file_seeds(root / "shot_file");
+  packet_input_seeds(root / "packet_input");
   return 0;
 }
