@@ -289,6 +289,12 @@ void core_seeds(const fs::path& dir) {
              rec(MSG_BOOT_MAN_PROG_BLOCK, block_answer(20, 4096)), rec(MSG_BOOT_MAN_PROG_BLOCK, block_answer(3, 100, 1))});
     write(dir, "dsp_firmware", s);
   }
+  // The whole-image report overtakes two blocks' answers: no count may pass
+  // the image size or go back.
+  write(dir, "dsp_firmware_answers_after_whole_image",
+        cat({core_header(WAITING_FOR_PROG_BLOCK_ACK, 0x02, 0x40, 0x00, 0x00, 0x10, 0x00),
+             rec(MSG_BOOT_MAN_PROG_BLOCK, block_answer(0, 192)), rec(MSG_BOOT_MAN_PROG_BLOCK, block_answer(1, 4096)),
+             rec(MSG_BOOT_MAN_PROG_BLOCK, block_answer(2, 576)), rec(MSG_BOOT_MAN_PROG_BLOCK, block_answer(21, 4000))}));
   write(dir, "avr_firmware",
         cat({core_header(WAITING_FOR_PROG_BLOCK_ACK, 0x07, 0x40, 0x00, 0x00, 0x02, 0x00),
              rec(MSG_BOOT_MAN_PROG_BLOCK, {0, 1}, ID_AVR), rec(MSG_BOOT_MAN_PROG_BLOCK, {1, 1}, ID_AVR)}));

@@ -28,7 +28,7 @@
 //
 // Checked: everything the host is handed stays within its record (texts end
 // within their buffers, counts within their arrays), and the transfer
-// bookkeeping never counts past what was asked for.
+// bookkeeping never counts past what was asked for, nor back.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -139,7 +139,11 @@ class Harness final : public FrameSink {
     }
     if (core_.FWDownloadKind == TFirmwareDownloadKind::SignalProcessor) {
       FUZZ_CHECK(core_.FWNumBytesWritten >= 0 && core_.FWNumBytesWritten <= core_.FWSize);
-      FUZZ_CHECK(core_.FWNumBytesReceived >= 0);
+      FUZZ_CHECK(core_.FWNumBytesReceived >= 0 && core_.FWNumBytesReceived <= core_.FWSize);
+      // Answers arrive in any order; the counts never go back.
+      FUZZ_CHECK(core_.FWNumBytesWritten >= fw_written_ && core_.FWNumBytesReceived >= fw_received_);
+      fw_written_ = core_.FWNumBytesWritten;
+      fw_received_ = core_.FWNumBytesReceived;
     }
     FUZZ_CHECK(core_.RealtimePrcPointCount >= 0 && core_.RealtimePrcPointCount <= MAX_PRC_POINTS);
   }
@@ -149,6 +153,8 @@ class Harness final : public FrameSink {
   TSportDevice* via_;
   bool reissue_;
   std::int32_t state_ = WAITING_FOR_NONE;
+  std::int32_t fw_written_ = 0;
+  std::int32_t fw_received_ = 0;
 };
 
 void InstallCallbacks(TSportSensorCore& core, std::uint8_t mask, std::uint8_t more) {
