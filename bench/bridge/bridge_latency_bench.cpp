@@ -126,9 +126,12 @@ void BridgeLatency(benchmark::State& state, qb::Protocol protocol) {
   config.protocol = protocol;
   config.port = fake.port();
   config.out = config.err = null_out;
-  config.reopen_radar = [&](int32_t& e) {
+  config.reopen_radar = [&](std::string& why) {
     CloseComms(h);
-    return OpenTCPComms(h, ID_DSP, "127.0.0.1", static_cast<uint16_t>(radar_port), &e) != 0;
+    int32_t e = errZero;
+    if (OpenTCPComms(h, ID_DSP, "127.0.0.1", static_cast<uint16_t>(radar_port), &e)) return true;
+    why = ErrorText(e);
+    return false;
   };
   config.on_callback = [&] {
     const auto now = Clock::now();

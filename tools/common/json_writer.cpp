@@ -1,5 +1,7 @@
 #include "json_writer.h"
 
+#include "utc_time.h"
+
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -41,6 +43,10 @@ void JsonWriter::separate() {
     if (!first_.back()) out_ += ',';
     first_.back() = false;
   }
+}
+
+JsonWriter& JsonWriter::begin_record(int schema_version) {
+  return begin_object().field("schema_version", schema_version).field("time", utc_now_text());
 }
 
 JsonWriter& JsonWriter::begin_object() {

@@ -16,7 +16,7 @@ JsonValue parsed(std::string_view text) {
   return v;
 }
 
-TEST(JsonReader, ReadsNestedObjectsInOrder) {
+TEST(ToolsJsonReader, ReadsNestedObjectsInOrder) {
   const JsonValue v = parsed(R"( {"Code":201, "Player":{"Handed":"RH","Club":"DR"}, "ok":true, "n":null,
                                  "list":[1,-2.5e1,"x"], "Code":202} )");
   ASSERT_TRUE(v.is_object());
@@ -30,12 +30,12 @@ TEST(JsonReader, ReadsNestedObjectsInOrder) {
   EXPECT_EQ(v.find("list")->find("x"), nullptr);  // not an object
 }
 
-TEST(JsonReader, DecodesEscapesToUtf8) {
+TEST(ToolsJsonReader, DecodesEscapesToUtf8) {
   EXPECT_EQ(parsed(R"("a\"b\\c\/\n\u00e9\ud83d\ude00")").string, "a\"b\\c/\n\xC3\xA9\xF0\x9F\x98\x80");
   EXPECT_EQ(parsed(R"("\ud800x")").string, "\xEF\xBF\xBDx");  // a lone surrogate
 }
 
-TEST(JsonReader, NumbersFollowTheGrammar) {
+TEST(ToolsJsonReader, NumbersFollowTheGrammar) {
   EXPECT_EQ(parsed("0").number, 0);
   EXPECT_EQ(parsed("-0.125").number, -0.125);
   EXPECT_EQ(parsed("1E+2").number, 100);
@@ -48,7 +48,7 @@ TEST(JsonReader, NumbersFollowTheGrammar) {
   }
 }
 
-TEST(JsonReader, RefusesBrokenText) {
+TEST(ToolsJsonReader, RefusesBrokenText) {
   for (const char* bad : {"", "{", "{\"a\"}", "{\"a\":1,}", "[1 2]", "\"abc", "\"a\x01\"", "\"\\x\"", "\"\\u12\"",
                           "{} {}", "tru", "{\"a\":1", "{1:2}"}) {
     JsonValue v;
@@ -59,7 +59,7 @@ TEST(JsonReader, RefusesBrokenText) {
   }
 }
 
-TEST(JsonReader, NestingIsBounded) {
+TEST(ToolsJsonReader, NestingIsBounded) {
   const std::string ok = std::string(tools::kJsonMaxDepth, '[') + std::string(tools::kJsonMaxDepth, ']');
   EXPECT_EQ(parsed(ok).kind, JsonValue::Kind::Array);
   const std::string deep(100000, '[');
@@ -69,7 +69,7 @@ TEST(JsonReader, NestingIsBounded) {
   EXPECT_NE(error.find("nested"), std::string::npos) << error;
 }
 
-TEST(JsonReader, RandomBytesNeverBreakIt) {
+TEST(ToolsJsonReader, RandomBytesNeverBreakIt) {
   std::mt19937 rng(7);
   const std::string alphabet = "{}[]\":,\\u0123456789abcdefeE.-+ tfnrl\x01\xff";
   for (int round = 0; round < 20000; ++round) {

@@ -14,7 +14,7 @@ std::string number_text(double v) {
   return j.text();
 }
 
-TEST(JsonWriter, NumbersHaveSevenSignificantDigitsAndAPoint) {
+TEST(ToolsJsonWriter, NumbersHaveSevenSignificantDigitsAndAPoint) {
   EXPECT_EQ(number_text(156.58563), "[156.5856]");
   EXPECT_EQ(number_text(-0.8), "[-0.8]");
   EXPECT_EQ(number_text(2650), "[2650]");
@@ -24,7 +24,7 @@ TEST(JsonWriter, NumbersHaveSevenSignificantDigitsAndAPoint) {
 
 // A host program (or a user's environment through setlocale) may choose a
 // locale whose decimal separator is a comma; JSON must keep its point.
-TEST(JsonWriter, NumbersKeepThePointInACommaLocale) {
+TEST(ToolsJsonWriter, NumbersKeepThePointInACommaLocale) {
   const char* names[] = {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "nl_NL.UTF-8"};
   const char* chosen = nullptr;
   for (const char* name : names)

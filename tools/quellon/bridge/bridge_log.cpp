@@ -1,25 +1,10 @@
 #include "bridge_log.h"
 
-#include <chrono>
-#include <ctime>
-
 #include "json_writer.h"
 
 namespace quellon_tool::bridge {
 
 namespace {
-
-std::string utc_now() {
-  const auto now = std::chrono::system_clock::now();
-  const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
-  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
-  std::tm tm{};
-  gmtime_r(&seconds, &tm);
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", tm.tm_year + 1900, tm.tm_mon + 1,
-                tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec, static_cast<int>(ms));
-  return buf;
-}
 
 void write_value(tools::JsonWriter& j, const tools::JsonValue& v) {
   using Kind = tools::JsonValue::Kind;
@@ -57,11 +42,7 @@ void BridgeLog::line(std::FILE* to, const std::string& text) {
 
 std::string BridgeLog::head(const char* type) const {
   tools::JsonWriter j;
-  j.begin_object()
-      .field("schema_version", 1)
-      .field("type", type)
-      .field("time", utc_now())
-      .field("protocol", protocol_);
+  j.begin_record(1).field("type", type).field("protocol", protocol_);
   std::string text = j.text();  // still open: the caller adds the rest
   return text;
 }

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <thread>
 
+#include <CLI/CLI.hpp>
+
 #include "bridge.h"
 #include "commands.h"
 #include "sim/simulator.h"
@@ -45,6 +47,28 @@ std::string device_id(TQuellonHandle h) {
 
 }  // namespace
 
+void add_bridge_command(CLI::App& app, Options& o) {
+  CLI::App* bridge = app.add_subcommand("bridge", "send each shot to a golf simulator and keep the radar armed");
+  bridge->fallthrough();
+  bridge->require_subcommand(1);
+  struct Kind {
+    const char* name;
+    const char* what;
+  };
+  for (const Kind& k : {Kind{"open-connect", "a simulator of the Open Connect v1 convention (default 127.0.0.1:921)"},
+                        Kind{"opengolfsim", "OpenGolfSim's shot interface (default 127.0.0.1:3111)"}}) {
+    CLI::App* sub = bridge->add_subcommand(k.name, k.what);
+    sub->fallthrough();
+    sub->add_option_function<std::string>(
+           "ADDRESS", [&o](const std::string& v) { o.args.push_back(v); }, "the simulator: HOST or HOST:PORT")
+        ->type_name("HOST[:PORT]");
+    sub->add_flag("--once", o.once, "end after one shot sent");
+    sub->add_flag("--json", o.json, "JSON Lines on stdout: each object sent and received, each change of a link");
+    sub->add_flag("--flip-azimuth", o.flip_azimuth, "mirror the launch direction (and the club's path and face)");
+    sub->add_flag("--flip-side-spin", o.flip_side_spin, "mirror the side spin (and so the spin axis)");
+  }
+}
+
 int run_bridge(Session& session, StopSignals& signals, const Options& o) {
   using bridge::Protocol;
   if (o.words.empty() || o.words.size() > 2) return usage_error("bridge wants open-connect or opengolfsim [HOST[:PORT]]");
@@ -65,7 +89,7 @@ int run_bridge(Session& session, StopSignals& signals, const Options& o) {
   config.once = o.once;
   config.json_log = o.json;
   config.device_id = device_id(session.handle());
-  config.reopen_radar = [&session](int32_t& err) { return session.reopen(err); };
+  config.reopen_radar = [&session](std::string& why) { return session.reconnect(why); };
   if (sd::sim::Simulator* sim = session.simulator()) {
     // A swing every few seconds, so the simulator also sees heartbeats between shots.
     sd::sim::ShotSettings shots = sim->shot_settings();

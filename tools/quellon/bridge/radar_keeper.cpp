@@ -101,8 +101,9 @@ void RadarKeeper::run() {
       const Wake w = wait(next_try);
       if (w == Wake::Stop) return;
       if (Clock::now() < next_try) continue;  // an old shot or loss flag, nothing to do yet
-      int32_t err = errZero;
-      if (!reopen_(err)) {
+      std::string why;
+      if (!reopen_(why)) {
+        if (pause == timing_.first_reconnect_pause) report_(false, "radar not reachable yet (" + why + ")");
         next_try = Clock::now() + pause;
         pause = std::min(pause * 2, timing_.max_reconnect_pause);
         continue;

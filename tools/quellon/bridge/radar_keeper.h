@@ -19,8 +19,8 @@ namespace quellon_tool::bridge {
 
 class RadarKeeper {
  public:
-  // Closes the radar link and opens it again; false with the library's error.
-  using Reopen = std::function<bool(int32_t& err)>;
+  // Closes the radar link and opens it again; false with the reason in `why`.
+  using Reopen = std::function<bool(std::string& why)>;
   // Readiness (connected and armed) and what happened, on the keeper's thread.
   using Report = std::function<void(bool ready, const std::string& event)>;
 

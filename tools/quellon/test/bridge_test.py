@@ -381,7 +381,12 @@ def case_usage(quellon, radarsim):
     for words in (["bridge"], ["bridge", "golfsim"], ["bridge", "open-connect", "host:0"],
                   ["bridge", "open-connect", "::1:921"], ["bridge", "opengolfsim", "a", "b"]):
         run([quellon, "--sim", *words], expect=2)
-    assert "bridge open-connect" in run([quellon, "--help"]).stdout
+    assert "bridge" in run([quellon, "--help"]).stdout
+    help_text = run([quellon, "bridge", "--help"]).stdout
+    assert "open-connect" in help_text and "opengolfsim" in help_text, help_text
+    help_text = run([quellon, "bridge", "opengolfsim", "--help"]).stdout
+    for option in ("--once", "--json", "--flip-azimuth", "--flip-side-spin", "HOST[:PORT]"):
+        assert option in help_text, (option, help_text)
 
 
 if __name__ == "__main__":
