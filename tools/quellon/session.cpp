@@ -101,6 +101,7 @@ std::string Session::explain(int32_t err) const {
     case Link::Com:
       what = "COM" + std::to_string(conn_.device) + " (" + sd::platform::com_port_device_path(conn_.device) + ")";
       why = explain_serial_failure(sd::platform::com_port_device_path(conn_.device));
+      if (!why.empty()) why = "COM" + std::to_string(conn_.device) + ": " + why;
       break;
     case Link::Port:
       what = conn_.path;

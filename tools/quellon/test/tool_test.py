@@ -4,6 +4,7 @@ import json
 import os
 import re
 import select
+import shutil
 import signal
 import subprocess
 import sys
@@ -159,6 +160,73 @@ def case_commands(quellon, radarsim):
         sim.wait(timeout=LIMIT)
 
 
+def start_pty_simulator(radarsim, *extra):
+    sim = subprocess.Popen([radarsim, "--pty", "--delay", "0.2", *extra], stdout=subprocess.PIPE, text=True)
+    line = sim.stdout.readline().strip()
+    assert line.startswith("pty /dev/"), line
+    return sim, line[4:]
+
+
+def case_connections(quellon, radarsim):
+    """Ports by path, what list prints passed back, and open failures that say what to do."""
+    sim, pty = start_pty_simulator(radarsim)
+    try:
+        assert "signal processor" in run([quellon, "--port", pty, "info"]).stdout
+        with tempfile.TemporaryDirectory() as d:
+            # A radar bridge as the kernel shows it: its USB device, interface 0 and ttyUSB0 (COM1).
+            usb = os.path.join(d, "sys/bus/usb/devices")
+            for path, text in {"1-4/idVendor": "10c4", "1-4/idProduct": "ea60", "1-4/serial": "QR0042",
+                               "1-4:1.0/bInterfaceNumber": "00"}.items():
+                os.makedirs(os.path.dirname(os.path.join(usb, path)), exist_ok=True)
+                open(os.path.join(usb, path), "w").write(text + "\n")
+            os.makedirs(os.path.join(usb, "1-4:1.0/ttyUSB0"))
+            ports, by_id = os.path.join(d, "ports"), os.path.join(d, "by-id")
+            os.makedirs(ports)
+            os.makedirs(by_id)
+            os.symlink(pty, os.path.join(ports, "com1"))
+            stable = os.path.join(by_id, "usb-Quellon_Radar_QR0042-if00-port0")
+            os.symlink(pty, stable)
+            env = dict(os.environ, SPORTDEVICE_SYSFS_DIR=os.path.join(d, "sys"), SPORTDEVICE_COMPORT_DIR=ports,
+                       SPORTDEVICE_SERIAL_BY_ID_DIR=by_id)
+            listed = subprocess.run([quellon, "list"], capture_output=True, text=True, timeout=LIMIT, env=env).stdout
+            first = listed.splitlines()[1].strip()
+            assert first == stable and "COM1" in listed and "QR0042" in listed, listed
+            entry = json.loads(subprocess.run([quellon, "list", "--json"], capture_output=True, text=True,
+                                              timeout=LIMIT, env=env).stdout)["com_ports"][0]
+            assert entry["port"] == stable and entry["by_id"] == stable and entry["serial"] == "QR0042", entry
+            state = subprocess.run([quellon, "--port", first, "state", "--json"], capture_output=True, text=True,
+                                   timeout=LIMIT, env=env)
+            assert state.returncode == 0 and json.loads(state.stdout)["armed"] is False, state
+
+        p = run([quellon, "--port", "/dev/ttyUSB77", "info"], expect=1)
+        assert "no such port /dev/ttyUSB77" in p.stderr and "ports present" in p.stderr, p.stderr
+        # In use: a watch holds the port.
+        watch = subprocess.Popen([quellon, "--port", pty, "watch"], stdout=subprocess.PIPE, text=True)
+        try:
+            assert watch.stdout.readline().startswith("armed"), "watch did not arm"
+            p = run([quellon, "--port", pty, "info"], expect=1)
+            assert "in use by another program" in p.stderr and f"pid {watch.pid}" in p.stderr, p.stderr
+            watch.send_signal(signal.SIGINT)
+            assert watch.wait(timeout=LIMIT) == 0
+        finally:
+            if watch.poll() is None:
+                watch.kill()
+                watch.wait()
+        # Permission denied, as a user outside the port's group (needs root to become one).
+        if os.geteuid() == 0 and shutil.which("setpriv"):
+            p = run(["setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", quellon, "--port", pty, "info"],
+                    expect=1)
+            assert "permission denied on " + pty in p.stderr and "sudo usermod -aG" in p.stderr, p.stderr
+            assert "udevadm" in p.stderr, p.stderr
+    finally:
+        sim.terminate()
+        sim.wait(timeout=LIMIT)
+    p = run([quellon, "--usb", "0", "info"], expect=1)
+    assert "libSiUSBXp_v3_1.so" in p.stderr or "no USB device 0" in p.stderr, p.stderr
+    p = run([quellon, "--tcp", "no-such-host.invalid:5000", "info"], expect=1)
+    assert "cannot find the host no-such-host.invalid" in p.stderr, p.stderr
+
+
 def case_usage(quellon):
     run([quellon], expect=2)
     run([quellon, "--sim", "bogus"], expect=2)
@@ -183,4 +251,5 @@ if __name__ == "__main__":
      "samples": lambda: case_samples(sys.argv[2], sys.argv[3]),
      "shot_data": lambda: case_shot_data(sys.argv[2], sys.argv[3]),
      "usage": lambda: case_usage(sys.argv[2]),
-     "commands": lambda: case_commands(sys.argv[2], sys.argv[3])}[sys.argv[1]]()
+     "commands": lambda: case_commands(sys.argv[2], sys.argv[3]),
+     "connections": lambda: case_connections(sys.argv[2], sys.argv[3])}[sys.argv[1]]()
