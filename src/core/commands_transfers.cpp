@@ -2,6 +2,8 @@
 // and the club track of the last shot. Each keeps one TCommand for its whole
 // run and sends one request per block; a block is tried up to 5 times, and a
 // try counts only when its answer is the block asked for and was accepted.
+// A transfer that succeeds leaves RetErr as the host passed it, also when
+// some tries failed on the way.
 #include <algorithm>
 #include <charconv>
 #include <cstring>
@@ -54,6 +56,7 @@ void ChannelText(char (&Text)[MAX_STATUS_TXT], std::int32_t Channel, std::int32_
 bool TSportSensorCore::DownloadSamples(TSampleInfo& SampleInfo, std::int32_t& RetErr) {
   TCommand Command(*this, RetErr);
   if (!Command.Started()) return false;
+  const std::int32_t RetErrBefore = RetErr;  // a success leaves it as it was, retries or not
   Command.Request(MSG_SAMPLE_INFO, 0);
   AbortFlag.store(false);
   PauseFlag.store(false);
@@ -93,6 +96,7 @@ bool TSportSensorCore::DownloadSamples(TSampleInfo& SampleInfo, std::int32_t& Re
     RetErr = errAbort;
     Ok = false;
   }
+  if (Ok) RetErr = RetErrBefore;
   ReportClosing(*this);
   return Ok;
 }
@@ -107,6 +111,7 @@ bool TSportSensorCore::UploadSamples(const TSampleStoreInfo& SampleStoreInfo, st
   }
   TCommand Command(*this, RetErr);
   if (!Command.Started()) return false;
+  const std::int32_t RetErrBefore = RetErr;  // a success leaves it as it was, retries or not
   AbortFlag.store(false);
   PauseFlag.store(false);
   Report(*this, "Sample Upload", 0, Samples);
@@ -139,6 +144,7 @@ bool TSportSensorCore::UploadSamples(const TSampleStoreInfo& SampleStoreInfo, st
     RetErr = errAbort;
     Ok = false;
   }
+  if (Ok) RetErr = RetErrBefore;
   ReportClosing(*this);
   return Ok;
 }
@@ -146,6 +152,7 @@ bool TSportSensorCore::UploadSamples(const TSampleStoreInfo& SampleStoreInfo, st
 bool TSportSensorCore::DownloadPrc(TPrcInfo& PrcInfo, std::int32_t& RetErr) {
   TCommand Command(*this, RetErr);
   if (!Command.Started()) return false;
+  const std::int32_t RetErrBefore = RetErr;  // a success leaves it as it was, retries or not
   Command.Request(MSG_SAMPLE_INFO, 0);
   if (!Command.Exchange(WAITING_FOR_SAMPLE_INFO, STD_RESPONSE_TIME_MS)) return false;
   std::memset(&PrcInfo, 0, sizeof PrcInfo);
@@ -180,6 +187,7 @@ bool TSportSensorCore::DownloadPrc(TPrcInfo& PrcInfo, std::int32_t& RetErr) {
     }
     first += n;
   }
+  if (Ok) RetErr = RetErrBefore;
   ReportClosing(*this);
   return Ok;
 }
@@ -187,6 +195,7 @@ bool TSportSensorCore::DownloadPrc(TPrcInfo& PrcInfo, std::int32_t& RetErr) {
 bool TSportSensorCore::DownloadClub(TClubPrcInfo& ClubInfo, std::int32_t& RetErr) {
   TCommand Command(*this, RetErr);
   if (!Command.Started()) return false;
+  const std::int32_t RetErrBefore = RetErr;  // a success leaves it as it was, retries or not
   Command.Request(MSG_CLUB_RESULTS, 0);
   if (!Command.Exchange(WAITING_FOR_CLUB_INFO, STD_RESPONSE_TIME_MS)) return false;
   std::memset(&ClubInfo, 0, sizeof ClubInfo);
@@ -218,6 +227,7 @@ bool TSportSensorCore::DownloadClub(TClubPrcInfo& ClubInfo, std::int32_t& RetErr
       RetErr = errNoAck;
     }
   }
+  if (Ok) RetErr = RetErrBefore;
   ReportClosing(*this);
   return Ok;
 }

@@ -1,6 +1,7 @@
 // Dispatcher hook of the firmware downloads: block answers of the boot
 // manager, routed by the kind of download in progress. Reader thread, under
 // CritSec.
+#include <algorithm>
 #include <charconv>
 
 #include "core/decode/decoders.h"
@@ -25,7 +26,11 @@ void TSportSensorCore::DispatchFirmwareBlockAck(const TRadarMessage& Received) {
   if (Received.Size < 6 || Received.Data[5] != 0) return;
   const std::int32_t Written = CINT24(&Received.Data[2]);
   if (Written < 0 || Written > FWSize) return;
-  FWNumBytesWritten = Written;
+  // Answers may arrive out of order (the whole-image report can overtake a
+  // block's answer): the counts only grow, and once the whole image is
+  // reported written it stays so.
+  if (FWNumBytesWritten == FWSize) return;
+  if (Written > FWNumBytesWritten) FWNumBytesWritten = Written;
   if (Written == FWSize) {
     FWNumBytesReceived = FWSize;
     ResponseReceived.Set();  // wakes the download's wait for the whole image
@@ -35,7 +40,8 @@ void TSportSensorCore::DispatchFirmwareBlockAck(const TRadarMessage& Received) {
   if (Block >= 0 && Block < FWBlockCount && static_cast<std::size_t>(Block) < FWReceivedFlags.size() &&
       !FWReceivedFlags[static_cast<std::size_t>(Block)]) {
     FWReceivedFlags[static_cast<std::size_t>(Block)] = true;
-    FWNumBytesReceived += Block == FWBlockCount - 1 ? FWSize - FWBytesPerProgBlock * Block : FWBytesPerProgBlock;
+    const std::int32_t Bytes = Block == FWBlockCount - 1 ? FWSize - FWBytesPerProgBlock * Block : FWBytesPerProgBlock;
+    FWNumBytesReceived = std::min(FWSize, FWNumBytesReceived + Bytes);
     ResponseReceived.Set();
   }
   if (FOnStatus != nullptr) {

@@ -4,6 +4,7 @@
 
 #include "core/command.h"
 #include "core/usb_transport_slot.h"
+#include "platform/device_driver_version.h"
 #include "platform/tcp_socket.h"
 #include "protocol/wire_encoding.h"
 #include "transport/tcp_sport_device.h"
@@ -13,7 +14,8 @@ namespace sd {
 
 TSportSensorCore::TSportSensorCore(std::int32_t Tag) : FTag(Tag) {
   USBXpSportDevice = CreateUSBXpSportDevice(SlotTag(USBSlot));
-  VCPSportDevice = std::make_unique<TVCPSportDevice>(SlotTag(VCPSlot));
+  // Port enumeration reads the same device tree as the driver-version query.
+  VCPSportDevice = std::make_unique<TVCPSportDevice>(SlotTag(VCPSlot), platform::SysfsRoot());
   TCPSportDevice = std::make_unique<TTCPSportDevice>(SlotTag(TCPSlot));
   USBSlot = {this, USBXpSportDevice.get()};
   VCPSlot = {this, VCPSportDevice.get()};

@@ -21,14 +21,15 @@ bool plain(Control& c, std::uint8_t type, AwaitedReply awaited, const RetErr& er
   return c.request(type, nullptr, 0, awaited, kStandardTimeoutMs, err);
 }
 
-// Sends three values as INT16 and checks their signed echo.
+// Sends three values as INT16 and checks their signed echo against the full
+// values: one beyond 16 bits can never be echoed, so the device did not take it.
 bool set_three(Control& c, std::uint8_t type, AwaitedReply awaited, const std::int32_t (&v)[3], const RetErr& err) {
   std::uint8_t data[6];
   for (std::size_t k = 0; k < 3; ++k) set_INT16(data + 2 * k, v[k]);
   if (!c.request(type, data, sizeof data, awaited, kStandardTimeoutMs, err)) return false;
   const PayloadReader r = PayloadReader::Of(c.reply());
   for (std::size_t k = 0; k < 3; ++k)
-    if (r.S16(2 * k) != as_sent16(v[k])) return err.fail(errMismatch);
+    if (r.S16(2 * k) != v[k]) return err.fail(errMismatch);
   return true;
 }
 

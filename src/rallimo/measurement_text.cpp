@@ -1,7 +1,8 @@
 // The speed measurement of the header as the message text's last piece, for
 // example "185 km/h 1.25". Numbers are read and written with "." whatever the
 // host's locale.
-#include <cmath>
+#include <algorithm>
+#include <charconv>
 #include <string_view>
 
 #include "rallimo/scorer.h"
@@ -10,6 +11,7 @@ namespace Ostrel::Tennis {
 namespace {
 
 constexpr std::size_t kMaxUnitLength = 9;
+constexpr std::size_t kMaxDecimalLength = 61;  // the whole measurement field
 
 bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
@@ -17,36 +19,47 @@ void skip_blanks(std::string_view& s) {
   while (!s.empty() && is_blank(s.front())) s.remove_prefix(1);
 }
 
-// A decimal number at the start of s (after blanks): sign, digits, fraction.
-// 0 when there is none; s then stays where the number would have begun.
+// A decimal number at the start of s (after blanks): sign, digits, fraction,
+// read as the double nearest to it. 0 when there is none; s then stays where
+// the number would have begun.
 double read_decimal(std::string_view& s) {
   skip_blanks(s);
-  std::string_view rest = s;
-  double sign = 1.0;
-  if (!rest.empty() && (rest.front() == '-' || rest.front() == '+')) {
-    if (rest.front() == '-') sign = -1.0;
-    rest.remove_prefix(1);
+  std::size_t n = 0;
+  bool negative = false;
+  if (n < s.size() && (s[n] == '-' || s[n] == '+')) negative = s[n++] == '-';
+  const std::size_t first = n;
+  auto skip_digits = [&] {
+    const std::size_t from = n;
+    while (n < s.size() && s[n] >= '0' && s[n] <= '9') ++n;
+    return n - from;
+  };
+  std::size_t digits = skip_digits();
+  if (n < s.size() && s[n] == '.') {
+    ++n;
+    digits += skip_digits();
   }
+  if (digits == 0) return 0.0;
   double value = 0.0;
-  bool digits = false;
-  while (!rest.empty() && rest.front() >= '0' && rest.front() <= '9') {
-    value = value * 10.0 + (rest.front() - '0');
-    digits = true;
-    rest.remove_prefix(1);
+  // Only digits and one point: from_chars reads them whatever the locale.
+  if (s[first] == '.') {
+    char text[kMaxDecimalLength + 2] = "0";
+    const std::size_t length = std::min(n - first, kMaxDecimalLength);
+    s.substr(first, length).copy(text + 1, length);
+    std::from_chars(text, text + 1 + length, value, std::chars_format::fixed);
+  } else {
+    std::from_chars(s.data() + first, s.data() + n, value, std::chars_format::fixed);
   }
-  if (!rest.empty() && rest.front() == '.') {
-    rest.remove_prefix(1);
-    double scale = 0.1;
-    while (!rest.empty() && rest.front() >= '0' && rest.front() <= '9') {
-      value += scale * (rest.front() - '0');
-      scale /= 10.0;
-      digits = true;
-      rest.remove_prefix(1);
-    }
-  }
-  if (!digits) return 0.0;
-  s = rest;
-  return sign * value;
+  s.remove_prefix(n);
+  return negative ? -value : value;
+}
+
+// "d.dd" for 0.5 < y < 2.5, as "%4.2f" writes it: from the binary value,
+// whatever the locale.
+void append_factor(BoundedText& text, double y) {
+  char factor[16];
+  const auto end = std::to_chars(factor, factor + sizeof factor - 1, y, std::chars_format::fixed, 2).ptr;
+  *end = '\0';
+  text.append(factor);
 }
 
 }  // namespace
@@ -77,11 +90,8 @@ void TScorerImpl::measurement_piece(BoundedText& text) const {
   text.append(" ");
   text.append(unit);
   if (y > 0.5 && y < 2.5) {
-    const auto hundredths = static_cast<std::int64_t>(std::llround(y * 100.0));
-    char factor[8] = {static_cast<char>('0' + hundredths / 100), '.', static_cast<char>('0' + hundredths / 10 % 10),
-                      static_cast<char>('0' + hundredths % 10), '\0'};
     text.append(" ");
-    text.append(factor);
+    append_factor(text, y);
   }
 }
 

@@ -72,6 +72,19 @@ TEST_F(KelbryCommands, HittingLocationModelCoefficientsAndDetectionModeRoundTrip
   EXPECT_EQ(mode, tbmIndoorLong);
 }
 
+// A value beyond 16 bits travels as its low 16 bits and comes back as
+// something else: 40 m is held as -25.536 m, so the set is refused.
+TEST_F(KelbryCommands, LocationAndCoefficientsBeyond16BitsAreAMismatch) {
+  std::int32_t err = -1;
+  const T3DPoint location{40.0f, 0.0f, 0.0f};
+  EXPECT_EQ(api().SetHittingLocation(&location, &err), 0);
+  EXPECT_EQ(err, KELBRY_ERR_MISMATCH);
+  err = -1;
+  const TModelCoef coef{0.5f, -40.0f, 0.0f};
+  EXPECT_EQ(api().SetModelCoef(&coef, &err), 0);
+  EXPECT_EQ(err, KELBRY_ERR_MISMATCH);
+}
+
 TEST_F(KelbryCommands, ParametersTravelAsTheirLow16Bits) {
   TRadarParams params{};
   for (int i = 0; i < MAX_PARAMS; ++i) params.p[i] = 100 * i - 1000;

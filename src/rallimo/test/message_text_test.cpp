@@ -3,6 +3,8 @@
 // "[45:1:Orv]"), so every case shows which texts were chosen and filled.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <string>
 
@@ -137,6 +139,33 @@ INSTANTIATE_TEST_SUITE_P(Cases, MeasurementPiece,
                                            Measurement{"km/h 150", '2', ""},
                                            Measurement{"185 km/h 1,25", '2', "185 km/h 1.00"},  // "." only
                                            Measurement{"185 km/h 1.25", '1', ""}));
+
+// The factor is the number nearest to the decimal text, written with two
+// decimals as the C library's fixed format writes it (rounded from the binary
+// value, ties on exact halves to even): every three-decimal factor in range.
+TEST(MeasurementPiece, FactorIsWrittenAsTheFixedFormatWritesIt) {
+  const Scorer s(1, probe());
+  const struct {
+    const char* factor;
+    const char* written;
+  } worked[] = {{"2.345", "2.35"}, {"1.125", "1.12"}, {"0.565", "0.56"}, {"1.375", "1.38"}, {"0.5051", "0.51"}};
+  for (const auto& w : worked) {
+    EXPECT_EQ(s.message(singles_match().set(308, '2').text(340, std::string("185 km/h ") + w.factor).build()),
+              std::string("185 km/h ") + w.written)
+        << w.factor;
+  }
+  int differing = 0;
+  for (int thousandths = 501; thousandths < 2500; ++thousandths) {
+    char factor[16];
+    std::snprintf(factor, sizeof factor, "%d.%03d", thousandths / 1000, thousandths % 1000);
+    char expected[32];
+    std::snprintf(expected, sizeof expected, "185 km/h %4.2f", std::strtod(factor, nullptr));
+    const std::string got =
+        s.message(singles_match().set(308, '2').text(340, std::string("185 km/h ") + factor).build());
+    if (got != expected && ++differing <= 5) ADD_FAILURE() << factor << ": " << got << " instead of " << expected;
+  }
+  EXPECT_EQ(differing, 0);
+}
 
 TEST(MessageText, DoublesNamesDropInitialsAndBlanks) {
   const Scorer s(1, probe());
