@@ -1,5 +1,8 @@
 #include "json_writer.h"
 
+#include "utc_time.h"
+
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 
@@ -42,6 +45,10 @@ void JsonWriter::separate() {
   }
 }
 
+JsonWriter& JsonWriter::begin_record(int schema_version) {
+  return begin_object().field("schema_version", schema_version).field("time", utc_now_text());
+}
+
 JsonWriter& JsonWriter::begin_object() {
   separate();
   out_ += '{';
@@ -79,9 +86,10 @@ JsonWriter& JsonWriter::key(std::string_view name) {
 JsonWriter& JsonWriter::value(double number) {
   if (!std::isfinite(number)) return null();
   separate();
+  // Seven significant digits, as "%.7g" gives them in the C locale, but never a decimal comma.
   char buf[32];
-  std::snprintf(buf, sizeof buf, "%.7g", number);
-  out_ += buf;
+  const auto r = std::to_chars(buf, buf + sizeof buf, number, std::chars_format::general, 7);
+  out_.append(buf, r.ptr);
   return *this;
 }
 

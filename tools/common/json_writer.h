@@ -1,6 +1,6 @@
 // A small JSON writer: objects, arrays, numbers, texts, booleans. Enough for
-// the tools' output; numbers use "." whatever the locale (the tools never set
-// one), non-finite numbers are written as null.
+// the tools' output; numbers use "." whatever the locale (they are not
+// formatted through the C library), non-finite numbers are written as null.
 #pragma once
 
 #include <cstdint>
@@ -13,6 +13,9 @@ namespace tools {
 class JsonWriter {
  public:
   JsonWriter& begin_object();
+  // An object that is one record of a tool's output: it starts with
+  // "schema_version" and "time" (UTC, ISO 8601, now).
+  JsonWriter& begin_record(int schema_version);
   JsonWriter& end_object();
   JsonWriter& begin_array();
   JsonWriter& end_array();
