@@ -321,12 +321,14 @@ void Simulator::handle_frame(const TRadarMessage& m, std::vector<Outgoing>& out)
 
   if (outcome.shot == Outcome::ShotAction::Cancel) {
     ++shot_generation_;
-  } else if (outcome.shot == Outcome::ShotAction::Start && shots_.shoot_after_arm) {
+  } else if (outcome.shot == Outcome::ShotAction::Start &&
+             (shots_.shoot_after_arm || shots_.auto_interval.count() > 0)) {
+    // Without a shot on arming, repeated shots start one interval after it.
     Event e;
     e.kind = Event::Kind::ShotStart;
     e.generation = ++shot_generation_;
     e.chain = true;
-    schedule(Clock::now() + shots_.delay, std::move(e));
+    schedule(Clock::now() + (shots_.shoot_after_arm ? shots_.delay : shots_.auto_interval), std::move(e));
   }
 
   const bool faulty = faults_.answer_fault_types.empty() || faults_.answer_fault_types.count(type) != 0;

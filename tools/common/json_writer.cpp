@@ -1,5 +1,7 @@
 #include "json_writer.h"
 
+#include "utc_time.h"
+
 #include <cmath>
 #include <cstdio>
 
@@ -40,6 +42,10 @@ void JsonWriter::separate() {
     if (!first_.back()) out_ += ',';
     first_.back() = false;
   }
+}
+
+JsonWriter& JsonWriter::begin_record(int schema_version) {
+  return begin_object().field("schema_version", schema_version).field("time", utc_now_text());
 }
 
 JsonWriter& JsonWriter::begin_object() {

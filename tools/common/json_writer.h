@@ -13,6 +13,9 @@ namespace tools {
 class JsonWriter {
  public:
   JsonWriter& begin_object();
+  // An object that is one record of a tool's output: it starts with
+  // "schema_version" and "time" (UTC, ISO 8601, now).
+  JsonWriter& begin_record(int schema_version);
   JsonWriter& end_object();
   JsonWriter& begin_array();
   JsonWriter& end_array();

@@ -7,6 +7,7 @@
 
 #include "commands.h"
 #include "json_writer.h"
+#include "numbers.h"
 
 namespace quellon_tool {
 
@@ -25,6 +26,21 @@ std::string hex_bytes(const uint8_t* bytes, int count) {
     std::snprintf(buf, sizeof buf, "%02x", bytes[i]);
     out += buf;
   }
+  return out;
+}
+
+// The device's name tables pad names into columns ("Min Proc Vel    (m/s)"):
+// runs of blanks become one, the ends are trimmed.
+std::string tidy_name(const char* name) {
+  std::string out;
+  for (const char* c = name; c != nullptr && *c != '\0'; ++c) {
+    if (*c == ' ' || *c == '\t') {
+      if (!out.empty() && out.back() != ' ') out += ' ';
+    } else {
+      out += *c;
+    }
+  }
+  while (!out.empty() && out.back() == ' ') out.pop_back();
   return out;
 }
 
@@ -80,20 +96,26 @@ void battery_json(JsonWriter& j, const TBatteryStatus& b) {
 int run_info(Session& session, const Options& o) {
   const TQuellonHandle h = session.handle();
   int32_t err = errZero;
+  // With --target avr the signal processor is not asked: what is shown is
+  // what the microcontroller answers.
+  const bool dsp_asked = session.target() != ID_AVR;
   TKelbryInfo dsp{};
   char* version = nullptr;
-  if (!GetKelbryInfo(h, &dsp, &err)) return device_error("signal processor identification", err);
-  GetRadarVersion(h, &version);
+  if (dsp_asked) {
+    if (!GetKelbryInfo(h, &dsp, &err)) return device_error("signal processor identification", err);
+    GetRadarVersion(h, &version);
+  }
 
   // The microcontroller is missing on older units: its parts are optional.
   TKelbryInfo unused{};
   TAVRInfo avr{};
   int32_t avr_err = errZero;
   const bool has_avr = GetDeviceKelbryInfo(h, &unused, &avr, ID_AVR, &avr_err) != 0;
+  if (!dsp_asked && !has_avr) return device_error("microcontroller identification", avr_err);
   TDSPState dsp_state{};
   uint8_t dsp_version = 1;
   int32_t state_err = errZero;
-  const bool has_dsp_state = GetDeviceState(h, &dsp_state, &dsp_version, ID_DSP, &state_err) != 0;
+  const bool has_dsp_state = dsp_asked && GetDeviceState(h, &dsp_state, &dsp_version, ID_DSP, &state_err) != 0;
   TAVRState avr_state{};
   uint8_t avr_version = 1;
   const bool has_avr_state = has_avr && GetDeviceState(h, &avr_state, &avr_version, ID_AVR, &state_err) != 0;
@@ -103,8 +125,10 @@ int run_info(Session& session, const Options& o) {
 
   if (o.json) {
     JsonWriter j;
-    j.begin_object().field("schema_version", 1);
-    j.key("dsp").begin_object()
+    j.begin_record(1).field("type", "info");
+    j.key("dsp");
+    if (!dsp_asked) j.null();
+    else j.begin_object()
         .field("firmware_version", version != nullptr ? version : "")
         .field("code_version", dsp.KbryCodeVersion)
         .field("code_date", fixed_text(dsp.KbryCodeDate, sizeof dsp.KbryCodeDate))
@@ -138,12 +162,12 @@ int run_info(Session& session, const Options& o) {
     return kExitOk;
   }
 
-  std::printf("signal processor  firmware %s (code %.2f, built %s %s), hardware id %s, %.1f degC\n",
+  if (dsp_asked) std::printf("signal processor  firmware %s (code %.2f, built %s %s), hardware id %s, %.1f degC\n",
               version != nullptr ? version : "", dsp.KbryCodeVersion,
               fixed_text(dsp.KbryCodeDate, sizeof dsp.KbryCodeDate).c_str(),
               fixed_text(dsp.KbryCodeTime, sizeof dsp.KbryCodeTime).c_str(), hex_bytes(dsp.KbryID, 6).c_str(),
               dsp.KbryTemperature);
-  std::printf("interface         %.2f\n", dsp.DllVersion);
+  if (dsp_asked) std::printf("interface         %.2f\n", dsp.DllVersion);
   if (has_avr) {
     std::printf("microcontroller   version %s (built %s %s), device id %s, revision %u, board %u\n",
                 fixed_text(avr.VersionString, sizeof avr.VersionString).c_str(),
@@ -185,8 +209,8 @@ int run_params(Session& session, const Options& o) {
       const std::size_t eq = w.find('=');
       std::int64_t index = 0;
       std::int64_t value = 0;
-      if (eq == std::string::npos || !parse_int(w.substr(0, eq), index) || index < 0 || index >= MAX_PARAMS ||
-          !parse_int(w.substr(eq + 1), value) || value < INT32_MIN || value > INT32_MAX)
+      if (eq == std::string::npos || !tools::parse_decimal(w.substr(0, eq), 0, MAX_PARAMS - 1, index) ||
+          !tools::parse_decimal(w.substr(eq + 1), INT32_MIN, INT32_MAX, value))
         return usage_error("params set: \"" + w + "\" is not INDEX=VALUE with INDEX 0 to 33");
       changes.push_back({static_cast<int>(index), static_cast<int32_t>(value)});
     }
@@ -199,13 +223,13 @@ int run_params(Session& session, const Options& o) {
   const char* const* names = param_names(target);
   if (o.json) {
     JsonWriter j;
-    j.begin_object().field("target", target).key("params").begin_array();
+    j.begin_record(1).field("type", "params").field("target", target).key("params").begin_array();
     for (int i = 0; i < MAX_PARAMS; ++i)
-      j.begin_object().field("index", i).field("name", names[i]).field("value", params.p[i]).end_object();
+      j.begin_object().field("index", i).field("name", tidy_name(names[i])).field("value", params.p[i]).end_object();
     j.end_array().end_object();
     std::printf("%s\n", j.text().c_str());
   } else {
-    for (int i = 0; i < MAX_PARAMS; ++i) std::printf("%2d  %-32s %d\n", i, names[i], params.p[i]);
+    for (int i = 0; i < MAX_PARAMS; ++i) std::printf("%2d  %-24s %d\n", i, tidy_name(names[i]).c_str(), params.p[i]);
   }
   return kExitOk;
 }
@@ -215,23 +239,23 @@ int run_dparam(Session& session, const Options& o) {
   const int target = session.target();
   if (o.words.size() >= 2 && o.words[0] == "get") {
     JsonWriter j;
-    j.begin_object().field("target", target).key("dparams").begin_array();
+    j.begin_record(1).field("type", "dparams").field("target", target).key("dparams").begin_array();
     for (std::size_t i = 1; i < o.words.size(); ++i) {
       std::int64_t id = 0;
-      if (!parse_int(o.words[i], id) || id < 0 || id > 255) return usage_error("dparam get wants identifiers 0 to 255");
+      if (!tools::parse_decimal(o.words[i], 0, 255, id)) return usage_error("dparam get wants identifiers 0 to 255");
       int32_t value = 0;
       float fvalue = 0;
       int32_t type = errZero;  // the parameter's type on success
       if (!GetDeviceDynamicParam(h, target, static_cast<int32_t>(id), &value, &fvalue, &type))
         return device_error("reading dynamic parameter " + o.words[i], type);
       const char* name = dparam_name(target, static_cast<int>(id));
-      j.begin_object().field("id", static_cast<int>(id)).field("name", name);
+      j.begin_object().field("id", static_cast<int>(id)).field("name", tidy_name(name));
       if (type == dpTYPE_FLOAT) {
         j.field("type", "float").field("value", fvalue);
-        if (!o.json) std::printf("%3d  %-28s %g\n", static_cast<int>(id), name, static_cast<double>(fvalue));
+        if (!o.json) std::printf("%3d  %-28s %g\n", static_cast<int>(id), tidy_name(name).c_str(), static_cast<double>(fvalue));
       } else {
         j.field("type", "integer").field("value", value);
-        if (!o.json) std::printf("%3d  %-28s %d\n", static_cast<int>(id), name, value);
+        if (!o.json) std::printf("%3d  %-28s %d\n", static_cast<int>(id), tidy_name(name).c_str(), value);
       }
       j.end_object();
     }
@@ -241,16 +265,15 @@ int run_dparam(Session& session, const Options& o) {
   }
   if (o.words.size() == 3 && o.words[0] == "set") {
     std::int64_t id = 0;
-    if (!parse_int(o.words[1], id) || id < 0 || id > 255) return usage_error("dparam set wants an identifier 0 to 255");
+    if (!tools::parse_decimal(o.words[1], 0, 255, id)) return usage_error("dparam set wants an identifier 0 to 255");
     const std::string& text = o.words[2];
     int32_t err = errZero;
     std::int64_t ivalue = 0;
     double fvalue = 0;
-    if (text.find_first_of(".eE") == std::string::npos && parse_int(text, ivalue) && ivalue >= INT32_MIN &&
-        ivalue <= INT32_MAX) {
+    if (text.find_first_of(".eE") == std::string::npos && tools::parse_decimal(text, INT32_MIN, INT32_MAX, ivalue)) {
       if (!SetDeviceDynamicParamInt(h, target, static_cast<int32_t>(id), static_cast<int32_t>(ivalue), &err))
         return device_error("setting dynamic parameter " + o.words[1], err);
-    } else if (parse_double(text, fvalue)) {
+    } else if (tools::parse_decimal(text, -3.4e38, 3.4e38, fvalue)) {
       if (!SetDeviceDynamicParamFloat(h, target, static_cast<int32_t>(id), static_cast<float>(fvalue), &err))
         return device_error("setting dynamic parameter " + o.words[1], err);
     } else {
@@ -269,14 +292,14 @@ int run_tilt(Session& session, const Options& o) {
     if (!GetTilt(h, &tilt, &err)) return device_error("reading the tilt", err);
     if (o.json) {
       JsonWriter j;
-      std::printf("%s\n", j.begin_object().field("tilt_deg", tilt).end_object().text().c_str());
+      std::printf("%s\n", j.begin_record(1).field("type", "tilt").field("tilt_deg", tilt).end_object().text().c_str());
     } else {
       std::printf("%.2f deg\n", static_cast<double>(tilt));
     }
     return kExitOk;
   }
   double degrees = 0;
-  if (o.words.size() == 2 && o.words[0] == "set" && parse_double(o.words[1], degrees)) {
+  if (o.words.size() == 2 && o.words[0] == "set" && tools::parse_decimal(o.words[1], -1e9, 1e9, degrees)) {
     if (degrees < -90 || degrees > 90) return usage_error("tilt set wants degrees from -90 to 90");
     if (!SetTilt(h, static_cast<float>(degrees), &err)) return device_error("setting the tilt", err);
     return kExitOk;
@@ -289,22 +312,25 @@ int run_state(Session& session, const Options& o) {
   const TQuellonHandle h = session.handle();
   const int target = session.target();
   int32_t err = errZero;
-  TRadarState radar{};
-  if (!GetRadarState(h, &radar, &err)) return device_error("reading the radar state", err);
   JsonWriter j;
-  j.begin_object().field("armed", radar.Armed != 0).field("target", target).key("state");
+  j.begin_record(1).field("type", "state").field("target", target);
   uint8_t version = 1;
   if (target == ID_AVR) {
+    // The microcontroller knows nothing of arming: its own state only.
     TAVRState s{};
-    if (!GetDeviceState(h, &s, &version, ID_AVR, &err)) return device_error("reading the device state", err);
+    if (!GetDeviceState(h, &s, &version, ID_AVR, &err)) return device_error("reading the microcontroller state", err);
+    j.key("state");
     avr_state_json(j, s);
     if (!o.json)
       std::printf("microcontroller: DSP power state %u, tilt %.1f deg, roll %.1f deg, %.1f degC, battery %d %%%s%s\n",
                   s.DSPPowerState, s.Tilt, s.Roll, s.Temperature, s.BatteryPercentageLevel,
                   s.ExternalPowerConnected ? ", external power" : "", s.Charging ? ", charging" : "");
   } else {
+    TRadarState radar{};
+    if (!GetRadarState(h, &radar, &err)) return device_error("reading the radar state", err);
     TDSPState s{};
     if (!GetDeviceState(h, &s, &version, target, &err)) return device_error("reading the device state", err);
+    j.field("armed", radar.Armed != 0).key("state");
     dsp_state_json(j, s);
     if (!o.json)
       std::printf("signal processor: %s, tilt %.1f deg, roll %.1f deg, %.1f degC, app id %u\n",
@@ -312,6 +338,20 @@ int run_state(Session& session, const Options& o) {
   }
   j.field("version", static_cast<int>(version)).end_object();
   if (o.json) std::printf("%s\n", j.text().c_str());
+  return kExitOk;
+}
+
+int run_arm(Session& session, const Options&) {
+  int32_t err = errZero;
+  if (!Arm(session.handle(), 0, &err)) return device_error("arming", err);
+  std::printf("armed\n");
+  return kExitOk;
+}
+
+int run_disarm(Session& session, const Options&) {
+  int32_t err = errZero;
+  if (!Disarm(session.handle(), &err)) return device_error("disarming", err);
+  std::printf("disarmed\n");
   return kExitOk;
 }
 

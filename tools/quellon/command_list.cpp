@@ -111,7 +111,7 @@ int run_list(const Options& o) {
 
   if (o.json) {
     tools::JsonWriter j;
-    j.begin_object().key("com_ports").begin_array();
+    j.begin_record(1).field("type", "ports").key("com_ports").begin_array();
     for (const ComPort& p : ports)
       j.begin_object()
           .field("port", "COM" + std::to_string(p.number))

@@ -15,7 +15,10 @@
 
 #include "commands.h"
 #include "json_writer.h"
+#include "numbers.h"
 #include "message_names.h"
+#include "open_failure.h"
+#include "port_link.h"
 #include "platform/serial_port.h"
 #include "protocol/frame_encoder.h"
 #include "protocol/frame_parser.h"
@@ -54,7 +57,8 @@ class RawLink {
     }
     socket_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (socket_ < 0 || ::connect(socket_, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0) {
-      error = "cannot connect to " + host + ":" + std::to_string(port) + ": " + std::strerror(errno);
+      error = explain_tcp_failure(host, port);
+      if (error.empty()) error = "cannot connect to " + host + ":" + std::to_string(port) + ": " + std::strerror(errno);
       return false;
     }
     fd_ = socket_;
@@ -62,7 +66,9 @@ class RawLink {
   }
   bool open_com(int number, int baud, std::string& error) {
     if (!port_.open(number, baud)) {
-      error = "cannot open COM" + std::to_string(number) + " (" + sd::platform::com_port_device_path(number) + ")";
+      const std::string path = sd::platform::com_port_device_path(number);
+      error = explain_serial_failure(path);
+      if (error.empty()) error = "cannot open COM" + std::to_string(number) + " (" + path + ")";
       return false;
     }
     fd_ = port_.native_handle();
@@ -98,6 +104,27 @@ class RawLink {
   sd::platform::SerialPort port_;
 };
 
+int hex_digit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// A message type: decimal, or hex when written with "0x".
+bool parse_message_type(const std::string& text, std::int64_t& type) {
+  if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+    type = 0;
+    for (std::size_t i = 2; i < text.size(); ++i) {
+      const int d = hex_digit(text[i]);
+      if (d < 0 || i > 3) return false;
+      type = type * 16 + d;
+    }
+    return type <= 0x7F;
+  }
+  return tools::parse_decimal(text, 0, 0x7F, type);
+}
+
 std::string hex(const std::uint8_t* data, int count) {
   std::string out;
   char buf[4];
@@ -113,10 +140,10 @@ std::string hex(const std::uint8_t* data, int count) {
 int run_raw(const Options& o) {
   if (o.words.empty()) return usage_error("raw wants TYPE [HEX...]");
   std::int64_t type = message_type(o.words[0].c_str());
-  if (type < 0 && (!parse_int(o.words[0], type) || type < 0 || type > 0x7F))
+  if (type < 0 && !parse_message_type(o.words[0], type))
     return usage_error("raw: \"" + o.words[0] + "\" is neither a message name (MSG_ARM) nor a type 0 to 0x7f");
   TRadarMessage message{};
-  message.Destination = static_cast<uint8_t>(o.target >= 0 ? o.target : ID_DSP);
+  message.Destination = static_cast<uint8_t>(o.conn.target >= 0 ? o.conn.target : ID_DSP);
   message.From = MY_ID;
   message.MsgType = static_cast<uint8_t>(type);
   std::string bytes;
@@ -125,26 +152,30 @@ int run_raw(const Options& o) {
   if (bytes.size() % 2 != 0 || bytes.size() / 2 > static_cast<std::size_t>(sd::FrameEncoder::kMaxPayload))
     return usage_error("raw: the payload wants whole bytes in hex, at most 255");
   for (std::size_t i = 0; i < bytes.size(); i += 2) {
-    std::int64_t b = 0;
-    if (!parse_int("0x" + bytes.substr(i, 2), b)) return usage_error("raw: \"" + bytes.substr(i, 2) + "\" is not hex");
-    message.Data[message.Size++] = static_cast<uint8_t>(b);
+    const int high = hex_digit(bytes[i]), low = hex_digit(bytes[i + 1]);
+    if (high < 0 || low < 0) return usage_error("raw: \"" + bytes.substr(i, 2) + "\" is not hex");
+    message.Data[message.Size++] = static_cast<uint8_t>(high * 16 + low);
   }
 
+  PortLink port_link;  // before the link: the link closes first
   RawLink link;
   std::string error;
   std::unique_ptr<sd::sim::Simulator> sim;
   bool opened = false;
-  if (o.link == Link::Sim) {
+  if (o.conn.link == Link::Sim) {
     sim = std::make_unique<sd::sim::Simulator>();
     const int port = sim->start_tcp("127.0.0.1", 0);
     opened = port > 0 && link.open_tcp("127.0.0.1", port, error);
     if (port <= 0) error = "could not start the simulator: " + sim->last_error();
-  } else if (o.link == Link::Tcp) {
-    opened = link.open_tcp(o.host, o.port, error);
-  } else if (o.link == Link::Com) {
-    opened = link.open_com(o.device, o.baud, error);
+  } else if (o.conn.link == Link::Tcp) {
+    std::string address;
+    opened = resolve_ipv4(o.conn.host, address, error) && link.open_tcp(address, o.conn.tcp_port, error);
+  } else if (o.conn.link == Link::Com) {
+    opened = link.open_com(o.conn.device, o.conn.baud, error);
+  } else if (o.conn.link == Link::Port) {
+    opened = port_link.create(o.conn.path, error) && link.open_com(PortLink::kNumber, o.conn.baud, error);
   } else {
-    return usage_error("raw works over --tcp, --com or --sim");
+    return usage_error("raw works over --tcp, --com, --port or --sim");
   }
   if (!opened) {
     std::fprintf(stderr, "quellon: %s\n", error.c_str());
@@ -179,10 +210,11 @@ int run_raw(const Options& o) {
   const int answer_type = a.MsgType & 0x7F;
   if (o.json) {
     tools::JsonWriter j;
-    j.begin_object()
+    j.begin_record(1)
+        .field("type", "answer")
         .field("from", static_cast<int>(a.From))
         .field("to", static_cast<int>(a.Destination))
-        .field("type", answer_type)
+        .field("message_type", answer_type)
         .field("name", message_name(answer_type))
         .field("size", static_cast<int>(a.Size))
         .field("data", hex(a.Data, a.Size))

@@ -1,5 +1,10 @@
 // samples, track, club and firmware: the long operations, with a progress bar.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <filesystem>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -47,14 +52,74 @@ void header_json(JsonWriter& j, const TPrcInfoHeader& h) {
       .end_object();
 }
 
+// Opens (creates) `path` for writing without truncating it, so a download
+// that cannot be saved is refused before it starts.
+bool output_writable(const std::string& path, std::string& error) {
+  if (path.empty() || path == "-") return true;
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (fd >= 0) {
+    ::close(fd);
+    ::unlink(path.c_str());  // made only to try; the download writes it
+    return true;
+  }
+  if (errno == EEXIST) {
+    const int existing = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+    if (existing >= 0) {
+      ::close(existing);
+      return true;
+    }
+  }
+  error = "cannot write " + path + ": " + std::strerror(errno);
+  return false;
+}
+
+bool read_image(const std::string& path, std::vector<uint8_t>& image, std::string& error) {
+  std::ifstream in(path, std::ios::binary);
+  std::error_code ec;
+  if (!in || std::filesystem::is_directory(path, ec)) {
+    error = "cannot read " + path;
+    return false;
+  }
+  image.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  if (image.empty()) {
+    error = path + " is empty: there is no image to write";
+    return false;
+  }
+  if (image.size() > kMaxFirmwareBytes) {
+    error = path + " holds " + std::to_string(image.size()) + " bytes; the boot manager takes at most " +
+            std::to_string(kMaxFirmwareBytes);
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
+
+int check_before_connecting(const Options& o) {
+  std::string error;
+  const bool download = !o.words.empty() && o.words[0] == "download";
+  if ((o.command == "samples" || o.command == "track" || o.command == "club") && download &&
+      !output_writable(o.output, error)) {
+    std::fprintf(stderr, "quellon: %s\n", error.c_str());
+    return kExitDevice;
+  }
+  if (o.command == "firmware") {
+    std::vector<uint8_t> image;
+    if (o.info.size() > kMaxFirmwareInfo) return usage_error("--info takes at most 508 characters");
+    if (o.words.size() == 2 && !read_image(o.words[1], image, error)) return usage_error(error);
+  }
+  if (o.command == "samples" && o.words.size() == 2 && o.words[0] == "upload") {
+    auto info = std::make_unique<TSampleInfo>();
+    if (!read_sample_file(o.words[1], *info, error)) return usage_error(error);
+  }
+  return kExitOk;
+}
 
 int run_samples(Session& session, const Options& o) {
   const TQuellonHandle h = session.handle();
   int32_t err = errZero;
   std::string error;
   if (o.words.size() == 1 && o.words[0] == "download") {
-    if (o.output.empty()) return usage_error("samples download wants -o FILE");
     const char* name = o.fast ? "DownloadSamplesFast" : "DownloadSamples";
     const auto download = find_export_as<DownloadSamplesFn>(name);
     if (download == nullptr) return not_in_build(name);
@@ -64,12 +129,13 @@ int run_samples(Session& session, const Options& o) {
       bar.attach(h);
       if (!download(h, info.get(), &err)) return device_error("downloading samples", err);
     }
-    if (!write_sample_file(o.output, *info, error)) {
+    const bool to_stdout = o.output == "-";
+    if (!(to_stdout ? write_sample_stream(stdout, *info, error) : write_sample_file(o.output, *info, error))) {
       std::fprintf(stderr, "quellon: %s\n", error.c_str());
       return kExitDevice;
     }
     std::fprintf(stderr, "%d channels of %d samples written to %s\n", info->NumChannels, info->NumSamples,
-                 o.output.c_str());
+                 to_stdout ? "standard output" : o.output.c_str());
     return kExitOk;
   }
   if (o.words.size() == 2 && o.words[0] == "upload") {
@@ -103,7 +169,7 @@ int run_track(Session& session, const Options& o) {
   // The device carries the number of track points in the header's Gain field.
   const int points = prc->Gain < 0 ? 0 : (prc->Gain > MAX_PRC_POINTS ? MAX_PRC_POINTS : prc->Gain);
   JsonWriter j;
-  j.begin_object().field("schema_version", 1).field("type", "track");
+  j.begin_record(1).field("type", "track");
   TPrcInfoHeader header{};
   std::memcpy(&header, prc.get(), sizeof header);  // TPrcInfo starts with the same fields
   header_json(j, header);
@@ -142,8 +208,7 @@ int run_club(Session& session, const Options& o) {
                      : club->NumClubPrcPoints > MAX_CLUB_PRC_POINTS ? MAX_CLUB_PRC_POINTS
                                                                     : club->NumClubPrcPoints;
   JsonWriter j;
-  j.begin_object()
-      .field("schema_version", 1)
+  j.begin_record(1)
       .field("type", "club")
       .field("flags", club->Flags)
       .field("speed_mps", club->ClubSpeed)
@@ -175,20 +240,34 @@ int run_club(Session& session, const Options& o) {
 
 int run_firmware(Session& session, const Options& o) {
   if (o.words.size() != 2 || o.words[0] != "write") return usage_error("firmware wants write [--avr] IMAGE [--info TEXT]");
-  if (o.info.size() > kMaxFirmwareInfo) return usage_error("--info takes at most 508 characters");
-  std::ifstream in(o.words[1], std::ios::binary);
-  if (!in) return usage_error("cannot read " + o.words[1]);
-  std::vector<uint8_t> image((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (image.empty() || image.size() > kMaxFirmwareBytes)
-    return usage_error(o.words[1] + ": an image holds 1 to 393216 bytes");
+  std::vector<uint8_t> image;
+  std::string error;
+  if (!read_image(o.words[1], image, error)) return usage_error(error);
   const char* name = o.avr ? "WriteAVRFirmware" : "WriteFirmware";
   const auto write = find_export_as<WriteFirmwareFn>(name);
   if (write == nullptr) return not_in_build(name);
+  const char* unit = o.avr ? "microcontroller" : "signal processor";
   int32_t err = errZero;
-  ProgressBar bar(o.progress);
-  bar.attach(session.handle());
-  if (!write(session.handle(), image.data(), static_cast<int32_t>(image.size()), o.info.c_str(), &err))
-    return device_error("writing the firmware", err);
+  bool ok = false;
+  {
+    ProgressBar bar(o.progress);
+    bar.attach(session.handle());
+    ok = write(session.handle(), image.data(), static_cast<int32_t>(image.size()), o.info.c_str(), &err) != 0;
+  }
+  if (!ok && err == errAbort) {
+    std::fprintf(stderr,
+                 "quellon: firmware write stopped before the end. The %s may be left in its boot manager without a "
+                 "complete application: write the image again before using the radar.\n",
+                 unit);
+    return kExitDevice;
+  }
+  if (!ok) {
+    device_error("writing the firmware", err);
+    std::fprintf(stderr, "quellon: the %s may be left in its boot manager: write the image again.\n", unit);
+    return kExitDevice;
+  }
+  // Said also when stderr is no terminal: a script's log shows the outcome.
+  std::fprintf(stderr, "firmware written: %zu bytes to the %s\n", image.size(), unit);
   return kExitOk;
 }
 

@@ -22,7 +22,12 @@ int usage_error(const std::string& message);
 // (with a message on stderr) when the file cannot be written.
 bool write_output(const Options& options, const std::string& text);
 
+// Checks of a command's words and files that need no radar (exit status, 0 when fine).
+int check_before_connecting(const Options& options);
+
 int run_list(const Options& options);
+int run_arm(Session& session, const Options& options);
+int run_disarm(Session& session, const Options& options);
 int run_info(Session& session, const Options& options);
 int run_watch(Session& session, StopSignals& signals, const Options& options);
 int run_params(Session& session, const Options& options);

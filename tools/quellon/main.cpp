@@ -4,10 +4,15 @@
 #include <cstring>
 #include <fstream>
 
+#include "command_line.h"
 #include "commands.h"
 #include "session.h"
 #include "stop_signals.h"
 #include "tool_options.h"
+
+#ifndef QUELLON_TOOL_VERSION
+#define QUELLON_TOOL_VERSION "0"
+#endif
 
 namespace quellon_tool {
 
@@ -17,14 +22,15 @@ int device_error(const std::string& what, int32_t err) {
 }
 
 int usage_error(const std::string& message) {
-  std::fprintf(stderr, "quellon: %s\n(quellon --help lists the commands)\n", message.c_str());
+  std::fprintf(stderr, "quellon: %s\n(quellon --help lists the commands, quellon COMMAND --help their usage)\n",
+               message.c_str());
   return kExitUsage;
 }
 
 bool write_output(const Options& o, const std::string& text) {
-  if (o.output.empty()) {
+  if (o.output.empty() || o.output == "-") {
     std::fputs(text.c_str(), stdout);
-    return true;
+    return std::fflush(stdout) == 0;
   }
   std::ofstream out(o.output, std::ios::binary);
   out << text;
@@ -46,24 +52,26 @@ struct Command {
 };
 
 constexpr Command kCommands[] = {
-    {"info", run_info},       {"params", run_params}, {"dparam", run_dparam},
-    {"tilt", run_tilt},       {"state", run_state},   {"samples", run_samples},
-    {"track", run_track},     {"club", run_club},     {"firmware", run_firmware},
+    {"info", run_info},   {"params", run_params}, {"dparam", run_dparam}, {"tilt", run_tilt},
+    {"state", run_state}, {"arm", run_arm},       {"disarm", run_disarm}, {"samples", run_samples},
+    {"track", run_track}, {"club", run_club},     {"firmware", run_firmware},
 };
 
 int run(int argc, char** argv) {
   Options o;
-  std::string error;
-  if (!parse_options(argc, argv, o, error)) return usage_error(error);
-  if (o.help) {
-    std::fputs(usage_text(), stdout);
-    return kExitOk;
+  CLI::App app{"quellon: talks to the Doppler golf radar through libquellon", "quellon"};
+  app.set_version_flag("--version", std::string("quellon ") + QUELLON_TOOL_VERSION);
+  build_command_line(app, o);
+  if (const int status = tools::parse_command_line(app, argc, argv); status >= 0) return status;
+  finish_command_line(app, o);
+
+  if (o.command == "list") {
+    if (o.conn.link != Link::None) return usage_error("list needs no connection");
+    return run_list(o);
   }
-  if (o.command.empty()) {
-    std::fputs(usage_text(), stderr);
-    return kExitUsage;
-  }
-  if (o.command == "list") return run_list(o);
+  // Checks that need no radar come before connecting (a bad image, an unwritable output file).
+  if (const int status = check_before_connecting(o); status != kExitOk) return status;
+  if (o.conn.link == Link::None) return usage_error(connection_hint());
   if (o.command == "raw") return run_raw(o);
 
   Runner runner = nullptr;
@@ -71,18 +79,10 @@ int run(int argc, char** argv) {
   for (const Command& c : kCommands)
     if (o.command == c.name) runner = c.run;
   if (runner == nullptr && !watch) return usage_error("unknown command \"" + o.command + "\"");
-  if (o.link == Link::None) return usage_error("give a connection: --tcp HOST:PORT, --com N, --usb N or --sim");
 
   StopSignals signals;  // before the library starts its threads, so they inherit the blocked signals
   Session session;
-  int32_t err = errZero;
-  if (!session.open(o, err, error)) {
-    if (err == -1) {
-      std::fprintf(stderr, "quellon: %s\n", error.c_str());
-      return kExitDevice;
-    }
-    return device_error("connecting", err);
-  }
+  if (!session.open(o.conn)) return kExitDevice;  // the session said why
   signals.set_abort_handle(session.handle());
   const int status = watch ? run_watch(session, signals, o) : runner(session, o);
   signals.set_abort_handle(0);

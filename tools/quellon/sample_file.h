@@ -9,15 +9,25 @@
 //                        NumChannels (1 to 6 channels, at most 131072 samples)
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
 #include <string>
 
 #include "quellon.h"
 
 namespace quellon_tool {
 
-// Writes the header and the first NumChannels x NumSamples samples of `info`.
+// The file's bytes from `info`: the header and the first NumChannels x
+// NumSamples samples. False when the shape is beyond the device's.
+bool encode_sample_file(const TSampleInfo& info, std::string& bytes, std::string& error);
+// The file's bytes into `info` (samples beyond the file's are zero). `name`
+// only labels the messages.
+bool decode_sample_file(const std::uint8_t* data, std::size_t size, TSampleInfo& info, std::string& error,
+                        const std::string& name = "the sample file");
+
 bool write_sample_file(const std::string& path, const TSampleInfo& info, std::string& error);
-// Reads a file into `info` (samples beyond the file's are zero).
+bool write_sample_stream(std::FILE* out, const TSampleInfo& info, std::string& error);
 bool read_sample_file(const std::string& path, TSampleInfo& info, std::string& error);
 
 }  // namespace quellon_tool

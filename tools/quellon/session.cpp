@@ -1,7 +1,10 @@
 #include "session.h"
 
 #include <chrono>
+#include <cstdio>
 
+#include "open_failure.h"
+#include "platform/serial_port.h"
 #include "sim/boot_manager.h"
 #include "sim/simulator.h"
 
@@ -17,12 +20,11 @@ Session::~Session() {
   if (sim_) sim_->stop();
 }
 
-bool Session::open(const Options& o, int32_t& err, std::string& message) {
-  err = errZero;
-  if (o.target >= 0) target_ = o.target;
-  std::string host = o.host;
-  int port = o.port;
-  if (o.link == Link::Sim) {
+bool Session::open(const Connection& c) {
+  conn_ = c;
+  if (c.target >= 0) target_ = c.target;
+  std::string why;
+  if (c.link == Link::Sim) {
     sim_ = std::make_unique<sd::sim::Simulator>();
     sd::sim::ShotSettings shots = sim_->shot_settings();
     shots.delay = std::chrono::milliseconds(500);  // a swing shortly after each arm
@@ -30,28 +32,88 @@ bool Session::open(const Options& o, int32_t& err, std::string& message) {
     sim_->set_shot_settings(shots);
     // Boot managers of both processors, so `firmware write` has a peer.
     sd::sim::install_boot_manager(*sim_, std::make_shared<sd::sim::BootManager>(sd::sim::BootManagerConfig{}));
-    port = sim_->start_tcp("127.0.0.1", 0);
-    if (port <= 0) {
-      message = "could not start the simulator: " + sim_->last_error();
-      err = -1;
+    tcp_port_ = sim_->start_tcp("127.0.0.1", 0);
+    if (tcp_port_ <= 0) {
+      std::fprintf(stderr, "quellon: could not start the simulator: %s\n", sim_->last_error().c_str());
       return false;
     }
-    host = "127.0.0.1";
-  }
-  handle_ = NewInstance(0, &err);
-  if (handle_ == 0) return false;
-  if (o.link == Link::Tcp || o.link == Link::Sim) {
-    if (!OpenTCPComms(handle_, static_cast<uint8_t>(target_), host.c_str(), static_cast<uint16_t>(port), &err))
+    address_ = "127.0.0.1";
+  } else if (c.link == Link::Tcp) {
+    if (!resolve_ipv4(c.host, address_, why)) {
+      std::fprintf(stderr, "quellon: %s\n", why.c_str());
       return false;
+    }
+    tcp_port_ = c.tcp_port;
+  } else if (c.link == Link::Port && !port_link_.create(c.path, why)) {
+    std::fprintf(stderr, "quellon: %s\n", why.c_str());
+    return false;
+  }
+  int32_t err = errZero;
+  handle_ = NewInstance(0, &err);
+  if (handle_ == 0) {
+    std::fprintf(stderr, "quellon: creating an instance: %s\n", ErrorText(err));
+    return false;
+  }
+  if (!connect(why)) {
+    std::fprintf(stderr, "quellon: %s\n", why.c_str());
+    return false;
+  }
+  return true;
+}
+
+bool Session::reconnect(std::string& why) {
+  CloseComms(handle_);
+  return connect(why);
+}
+
+bool Session::connect(std::string& why) {
+  int32_t err = errZero;
+  bool ok = false;
+  if (conn_.link == Link::Tcp || conn_.link == Link::Sim) {
+    ok = OpenTCPComms(handle_, static_cast<uint8_t>(target_), address_.c_str(), static_cast<uint16_t>(tcp_port_), &err);
   } else {
     TCommInfo comm{};
-    comm.DeviceNo = o.link == Link::Com ? o.device : -o.device - 1;
-    comm.BaudRate = o.baud;
+    comm.DeviceNo = conn_.link == Link::Usb ? -conn_.device - 1
+                    : conn_.link == Link::Port ? PortLink::kNumber
+                                               : conn_.device;
+    comm.BaudRate = conn_.baud;
     comm.TargetID = static_cast<uint8_t>(target_);
-    if (!OpenComms(handle_, &comm, &err)) return false;
+    ok = OpenComms(handle_, &comm, &err);
+  }
+  if (!ok) {
+    why = explain(err);
+    return false;
   }
   SetTargetID(handle_, static_cast<uint8_t>(target_));
   return true;
+}
+
+std::string Session::explain(int32_t err) const {
+  std::string why;
+  std::string what;
+  switch (conn_.link) {
+    case Link::Tcp:
+    case Link::Sim:
+      what = conn_.host.empty() ? address_ : conn_.host;
+      what += ":" + std::to_string(tcp_port_);
+      why = explain_tcp_failure(address_, tcp_port_);
+      break;
+    case Link::Com:
+      what = "COM" + std::to_string(conn_.device) + " (" + sd::platform::com_port_device_path(conn_.device) + ")";
+      why = explain_serial_failure(sd::platform::com_port_device_path(conn_.device));
+      break;
+    case Link::Port:
+      what = conn_.path;
+      why = explain_serial_failure(conn_.path);
+      break;
+    case Link::Usb:
+      what = "USB device " + std::to_string(conn_.device);
+      why = explain_usb_failure();
+      if (why.empty()) why = "no USB device " + std::to_string(conn_.device) + " answers; quellon list shows them";
+      break;
+    case Link::None: break;
+  }
+  return why.empty() ? "cannot open " + what + ": " + ErrorText(err) : why;
 }
 
 }  // namespace quellon_tool

@@ -16,8 +16,7 @@ void point(JsonWriter& j, const char* name, const T3DPoint& p) {
 }
 
 void begin_shot(JsonWriter& j, int sequence, int generation) {
-  j.begin_object()
-      .field("schema_version", kShotSchemaVersion)
+  j.begin_record(kShotSchemaVersion)
       .field("type", "shot")
       .field("sequence", sequence)
       .field("generation", generation);

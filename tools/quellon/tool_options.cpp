@@ -1,211 +1,156 @@
 #include "tool_options.h"
 
-#include <cerrno>
-#include <cstdlib>
+#include <cstdint>
+
+#include "command_line.h"
+#include "numbers.h"
 
 namespace quellon_tool {
 
-bool parse_int(const std::string& text, std::int64_t& value) {
-  if (text.empty()) return false;
-  errno = 0;
-  char* end = nullptr;
-  const long long v = std::strtoll(text.c_str(), &end, 0);
-  if (errno != 0 || end == text.c_str() || *end != '\0') return false;
-  value = v;
-  return true;
-}
-
-bool parse_double(const std::string& text, double& value) {
-  if (text.empty()) return false;
-  errno = 0;
-  char* end = nullptr;
-  const double v = std::strtod(text.c_str(), &end);
-  if (errno != 0 || end == text.c_str() || *end != '\0') return false;
-  value = v;
-  return true;
-}
-
 namespace {
 
-bool parse_target(const std::string& text, int& target) {
-  if (text == "dsp") {
-    target = 0x30;
-    return true;
-  }
-  if (text == "avr") {
-    target = 0x40;
-    return true;
-  }
-  std::int64_t v = 0;
-  if (!parse_int(text, v) || v < 0 || v > 255) return false;
-  target = static_cast<int>(v);
-  return true;
+using tools::refuse;
+
+CLI::App* command(CLI::App& parent, const std::string& name, const std::string& description) {
+  CLI::App* sub = parent.add_subcommand(name, description);
+  sub->fallthrough();  // the connection and output options may also follow the command
+  return sub;
 }
 
-bool set_link(Options& o, Link link, std::string& error) {
-  if (o.link != Link::None) {
-    error = "give only one of --tcp, --com, --usb and --sim";
-    return false;
-  }
-  o.link = link;
-  return true;
+void json_flag(CLI::App* app, Options& o, const char* what = "JSON instead of text") {
+  app->add_flag("--json", o.json, what);
+}
+
+void seconds_option(CLI::App* app, Options& o, const std::string& what) {
+  app->add_option_function<std::string>(
+         "--timeout",
+         [&o](const std::string& v) {
+           if (!tools::parse_decimal(v, 0.001, 1e6, o.timeout_s)) refuse("--timeout wants a number of seconds");
+         },
+         what)
+      ->type_name("S");
+}
+
+// A required positional word, appended to the command's words in order.
+void positional(CLI::App* app, Options& o, const std::string& name, const std::string& what) {
+  app->add_option_function<std::string>(name, [&o](const std::string& v) { o.args.push_back(v); }, what)
+      ->required()
+      ->type_name("");
+}
+
+void output_option(CLI::App* app, Options& o, bool required) {
+  auto* opt = app->add_option("-o,--output", o.output, "file to write (- for standard output)")->type_name("FILE");
+  if (required) opt->required();
 }
 
 }  // namespace
 
-bool parse_options(int argc, char** argv, Options& o, std::string& error) {
-  std::vector<std::string> positional;
-  bool options_end = false;
-  for (int i = 1; i < argc; ++i) {
-    std::string arg = argv[i];
-    std::string inline_value;
-    bool has_inline = false;
-    if (!options_end && arg.rfind("--", 0) == 0) {
-      const std::size_t eq = arg.find('=');
-      if (eq != std::string::npos) {
-        inline_value = arg.substr(eq + 1);
-        arg.resize(eq);
-        has_inline = true;
-      }
-    }
-    auto take = [&](std::string& out) {
-      if (has_inline) {
-        out = inline_value;
-        return true;
-      }
-      if (i + 1 >= argc) {
-        error = "option " + arg + " needs a value";
-        return false;
-      }
-      out = argv[++i];
-      return true;
-    };
-    std::string v;
-    std::int64_t n = 0;
-    if (options_end || arg.empty() || arg[0] != '-' || arg == "-") {
-      positional.push_back(arg);
-    } else if (arg == "--") {
-      options_end = true;
-    } else if (arg == "-h" || arg == "--help") {
-      o.help = true;
-    } else if (arg == "--tcp") {
-      if (!take(v) || !set_link(o, Link::Tcp, error)) return false;
-      const std::size_t colon = v.rfind(':');
-      if (colon == std::string::npos || !parse_int(v.substr(colon + 1), n) || n < 1 || n > 65535) {
-        error = "--tcp wants HOST:PORT, for example 192.168.1.20:5000";
-        return false;
-      }
-      o.host = v.substr(0, colon);
-      o.port = static_cast<int>(n);
-    } else if (arg == "--com" || arg == "--usb") {
-      const bool com = arg == "--com";
-      if (!take(v) || !set_link(o, com ? Link::Com : Link::Usb, error)) return false;
-      if (!parse_int(v, n) || n < (com ? 1 : 0) || n > 255) {
-        error = com ? "--com wants a port number from 1 (COM1 is /dev/ttyUSB0)" : "--usb wants a device number from 0";
-        return false;
-      }
-      o.device = static_cast<int>(n);
-    } else if (arg == "--sim") {
-      if (!set_link(o, Link::Sim, error)) return false;
-    } else if (arg == "--baud") {
-      if (!take(v)) return false;
-      if (!parse_int(v, n) || n <= 0 || n > 4000000) {
-        error = "--baud wants a rate in bits per second";
-        return false;
-      }
-      o.baud = static_cast<int>(n);
-    } else if (arg == "--target") {
-      if (!take(v)) return false;
-      if (!parse_target(v, o.target)) {
-        error = "--target wants dsp, avr or a device address (0x30, 0x40)";
-        return false;
-      }
-    } else if (arg == "--json") {
-      o.json = true;
-    } else if (arg == "--fast") {
-      o.fast = true;
-    } else if (arg == "--avr") {
-      o.avr = true;
-    } else if (arg == "-o" || arg == "--output") {
-      if (!take(o.output)) return false;
-    } else if (arg == "--info") {
-      if (!take(o.info)) return false;
-    } else if (arg == "--count") {
-      if (!take(v)) return false;
-      if (!parse_int(v, n) || n < 0 || n > 1000000) {
-        error = "--count wants a number of shots";
-        return false;
-      }
-      o.count = static_cast<int>(n);
-    } else if (arg == "--timeout") {
-      if (!take(v)) return false;
-      if (!parse_double(v, o.timeout_s) || o.timeout_s <= 0 || o.timeout_s > 1e6) {
-        error = "--timeout wants a number of seconds";
-        return false;
-      }
-    } else if (arg == "--progress") {
-      if (!take(v)) return false;
-      if (v == "auto") {
-        o.progress = Progress::Auto;
-      } else if (v == "always") {
-        o.progress = Progress::Always;
-      } else if (v == "never") {
-        o.progress = Progress::Never;
-      } else {
-        error = "--progress wants auto, always or never";
-        return false;
-      }
-    } else if (double number = 0; parse_double(arg, number)) {
-      positional.push_back(arg);  // a negative value (tilt set -2.5)
-    } else {
-      error = "unknown option " + arg;
-      return false;
-    }
-  }
-  if (!positional.empty()) {
-    o.command = positional.front();
-    o.words.assign(positional.begin() + 1, positional.end());
-  }
-  return true;
+void build_command_line(CLI::App& app, Options& o) {
+  app.require_subcommand(1);
+  app.fallthrough();
+  app.footer(
+      "Each command has its own --help (quellon watch --help).\n"
+      "Numbers are decimal (a leading zero is still decimal).\n"
+      "Exit status: 0 success, 1 device or link error, 2 usage error.");
+  add_connection_options(app, o.conn);
+  app.add_option_function<std::string>(
+         "--progress",
+         [&o](const std::string& v) {
+           if (v == "auto") o.progress = Progress::Auto;
+           else if (v == "always") o.progress = Progress::Always;
+           else if (v == "never") o.progress = Progress::Never;
+           else refuse("--progress wants auto, always or never");
+         },
+         "progress bar on stderr for long operations: auto (when a terminal), always or never")
+      ->type_name("WHEN")
+      ->group("Output");
+
+  CLI::App* list = command(app, "list", "radar bridges on this computer: serial ports and USB devices (no connection)");
+  json_flag(list, o);
+
+  json_flag(command(app, "info", "identification of both processors, versions, state, battery"), o);
+  json_flag(command(app, "state", "device state of the target and the armed state"), o);
+  command(app, "arm", "arm the radar: it measures the next shot");
+  command(app, "disarm", "disarm the radar");
+
+  CLI::App* watch = command(app, "watch", "arm, print each shot, re-arm; Ctrl-C disarms and closes");
+  json_flag(watch, o, "JSON Lines: one object per shot and per change of the link");
+  watch->add_option_function<std::string>(
+      "--count",
+      [&o](const std::string& v) {
+        std::int64_t n = 0;
+        if (!tools::parse_decimal(v, 0, 1000000, n)) refuse("--count wants a number of shots");
+        o.count = static_cast<int>(n);
+      },
+      "stop after N shots")->type_name("N");
+  seconds_option(watch, o, "stop after S seconds");
+  watch->add_flag("--reconnect", o.reconnect, "when the link is lost, connect again, re-arm and go on");
+
+  CLI::App* params = command(app, "params", "the target's radar parameters");
+  params->require_subcommand(1);
+  json_flag(command(*params, "get", "print the parameters"), o);
+  CLI::App* params_set = command(*params, "set", "change parameters (read, change, write back) and print them");
+  params_set->add_option("INDEX=VALUE", o.args, "parameter index 0 to 33 and its new value")->required()->type_name("");
+  json_flag(params_set, o);
+
+  CLI::App* dparam = command(app, "dparam", "dynamic parameters of the target");
+  dparam->require_subcommand(1);
+  CLI::App* dparam_get = command(*dparam, "get", "print dynamic parameters");
+  dparam_get->add_option("ID", o.args, "identifiers 0 to 255")->required()->type_name("");
+  json_flag(dparam_get, o);
+  CLI::App* dparam_set = command(*dparam, "set", "set a dynamic parameter; a value with \".\" or \"e\" is a float");
+  positional(dparam_set, o, "ID", "identifier 0 to 255");
+  positional(dparam_set, o, "VALUE", "the new value");
+
+  CLI::App* tilt = command(app, "tilt", "the radar's tilt");
+  tilt->require_subcommand(1);
+  json_flag(command(*tilt, "get", "print the tilt in degrees"), o);
+  command(*tilt, "set", "set the tilt")->add_option("DEGREES", o.args, "-90 to 90")->required()->expected(1)->type_name("");
+
+  CLI::App* samples = command(app, "samples", "raw samples of the last shot");
+  samples->require_subcommand(1);
+  CLI::App* download = command(*samples, "download", "download the samples into a sample file");
+  download->add_flag("--fast", o.fast, "the fast transfer (signal processor only)");
+  output_option(download, o, true);
+  command(*samples, "upload", "upload a sample file for reprocessing")
+      ->add_option("FILE", o.args, "a file written by samples download")
+      ->type_name("")
+      ->required()
+      ->expected(1);
+
+  CLI::App* track = command(app, "track", "processed ball track of the last shot");
+  track->require_subcommand(1);
+  output_option(command(*track, "download", "download the track as JSON"), o, false);
+  CLI::App* club = command(app, "club", "club data of the last shot");
+  club->require_subcommand(1);
+  output_option(command(*club, "download", "download the club data as JSON"), o, false);
+
+  CLI::App* firmware = command(app, "firmware", "firmware of the signal processor or the microcontroller");
+  firmware->require_subcommand(1);
+  CLI::App* write = command(*firmware, "write", "write a firmware image through the boot manager");
+  write->add_option("IMAGE", o.args, "the image file")->required()->expected(1)->type_name("");
+  write->add_flag("--avr", o.avr, "the microcontroller's firmware");
+  write->add_option("--info", o.info, "text passed to the boot manager (at most 508 characters)")->type_name("TEXT");
+
+  CLI::App* raw = command(app, "raw", "send one message to the target, print the answer (--tcp, --com, --port, --sim)");
+  positional(raw, o, "TYPE", "message name (MSG_ARM) or type (decimal, or hex with 0x)");
+  raw->add_option_function<std::vector<std::string>>(
+         "HEX", [&o](const std::vector<std::string>& v) { o.args.insert(o.args.end(), v.begin(), v.end()); },
+         "payload bytes in hex")
+      ->type_name("");
+  seconds_option(raw, o, "wait this long for the answer");
+  json_flag(raw, o);
 }
 
-const char* usage_text() {
-  return R"(usage: quellon [CONNECTION] [OPTIONS] COMMAND [ARGS]
-
-Connection (one of):
-  --tcp HOST:PORT     the radar's network link (dotted IPv4 address)
-  --com N             COM port N: /dev/ttyUSB<N-1>, or $SPORTDEVICE_COMPORT_DIR/comN
-  --usb N             USB device N through the USBXpress vendor library
-  --sim               start the built-in device simulator on loopback and use it
-  --baud RATE         line rate for --com and --usb (default 115200)
-  --target ID         address requests go to: dsp (0x30, default), avr (0x40) or a number
-
-Commands:
-  list                        USB devices and COM ports of radar bridges (no connection needed)
-  info                        identification of both processors, versions, state, battery
-  watch [--json] [--count N] [--timeout S]
-                              arm, print each shot, re-arm; Ctrl-C disarms and closes
-  params get [--json]         the target's radar parameters
-  params set INDEX=VALUE...   change parameters (read, change, write back)
-  dparam get ID... [--json]   dynamic parameters of the target
-  dparam set ID VALUE         a value with "." or "e" is sent as a float, else as an integer
-  tilt get | tilt set DEGREES
-  state [--json]              device state of the target and the armed state
-  samples download [--fast] -o FILE
-  samples upload FILE
-  track download [-o FILE]    processed ball track of the last shot (JSON)
-  club download [-o FILE]     club data of the last shot (JSON)
-  firmware write [--avr] IMAGE [--info TEXT]
-  raw TYPE [HEX...] [--timeout S]
-                              send one message to the target, print the answer (--tcp, --com, --sim)
-
-Output:
-  --json                      JSON instead of text (watch: JSON Lines, one object per shot)
-  --progress=auto|always|never
-                              progress bar on stderr for long operations (auto: when a terminal)
-
-Exit status: 0 success, 1 device or link error, 2 usage error.
-)";
+void finish_command_line(const CLI::App& app, Options& o) {
+  o.words.clear();
+  for (const CLI::App* sub : app.get_subcommands()) {
+    if (!sub->parsed()) continue;
+    o.command = sub->get_name();
+    for (const CLI::App* action : sub->get_subcommands())
+      if (action->parsed()) o.words.push_back(action->get_name());
+  }
+  o.words.insert(o.words.end(), o.args.begin(), o.args.end());
 }
 
 }  // namespace quellon_tool

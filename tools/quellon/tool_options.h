@@ -1,43 +1,36 @@
 // Command line of the quellon tool: the connection options, the output
-// options and the subcommand with its words.
+// options and the command with its own options and words.
 #pragma once
 
-#include <cstdint>
+#include <CLI/CLI.hpp>
 #include <string>
 #include <vector>
 
+#include "connection_options.h"
+
 namespace quellon_tool {
 
-enum class Link { None, Tcp, Com, Usb, Sim };
 enum class Progress { Auto, Always, Never };
 
 struct Options {
-  Link link = Link::None;
-  std::string host;      // --tcp HOST:PORT
-  int port = 0;
-  int device = 0;        // --com N (N >= 1) or --usb N (N >= 0)
-  int baud = 115200;     // --baud (COM and USB links)
-  int target = -1;       // --target ID; -1: the library's default (the signal processor)
+  Connection conn;
   bool json = false;
-  bool fast = false;     // samples download --fast
-  bool avr = false;      // firmware write --avr
-  std::string output;    // -o FILE
-  std::string info;      // firmware write --info TEXT
-  int count = 0;         // watch --count N: stop after N shots (0: until Ctrl-C)
-  double timeout_s = 0;  // watch --timeout S / raw --timeout S (0: the command's default)
+  bool fast = false;       // samples download --fast
+  bool avr = false;        // firmware write --avr
+  bool reconnect = false;  // watch --reconnect
+  std::string output;      // -o FILE ("-": standard output)
+  std::string info;        // firmware write --info TEXT
+  int count = 0;           // watch --count N: stop after N shots (0: until Ctrl-C)
+  double timeout_s = 0;    // watch --timeout S / raw --timeout S (0: the command's default)
   Progress progress = Progress::Auto;
-  bool help = false;
-  std::string command;             // first word
-  std::vector<std::string> words;  // the words after it
+  std::string command;             // "params"
+  std::vector<std::string> words;  // the action and its words: {"set", "5=42"}
+  std::vector<std::string> args;   // filled by the parser; words is built from it
 };
 
-// Parses argv into `options`; false with a message in `error` (a usage error).
-bool parse_options(int argc, char** argv, Options& options, std::string& error);
-
-// Integer in decimal or 0x hex; false when `text` is not a whole number.
-bool parse_int(const std::string& text, std::int64_t& value);
-bool parse_double(const std::string& text, double& value);
-
-const char* usage_text();
+// Declares every command and option of the tool on `app`, bound to `options`.
+void build_command_line(CLI::App& app, Options& options);
+// After a successful parse: fills options.command and options.words.
+void finish_command_line(const CLI::App& app, Options& options);
 
 }  // namespace quellon_tool

@@ -3,19 +3,25 @@
 
 #include <cstdio>
 #include <iostream>
+#include <memory>
 
 #include "radarsim_options.h"
+#include "sim/boot_manager.h"
 #include "sim/shot_file.h"
 
 int main(int argc, char** argv) {
   radarsim::Options o;
   std::string error;
   if (!radarsim::parse_options(argc, argv, o, error)) {
-    std::cerr << "radarsim: " << error << "\n\n" << radarsim::usage_text();
+    std::cerr << "radarsim: " << error << "\n(radarsim --help shows the usage)\n";
     return 2;
   }
   if (o.help) {
-    std::cout << radarsim::usage_text();
+    std::cout << radarsim::usage_text() << "\n";
+    return 0;
+  }
+  if (o.version) {
+    std::cout << "radarsim " << RADARSIM_VERSION << "\n";
     return 0;
   }
   if (!o.shots_file.empty() && !sd::sim::load_shot_file(o.shots_file, o.shots.shots, error)) {
@@ -47,6 +53,9 @@ int main(int argc, char** argv) {
   sim.set_shot_settings(o.shots);
   sim.set_faults(o.faults);
   sim.set_log_limit(10000);
+  // Both processors start in a boot manager that takes a firmware image, as on a unit.
+  if (o.boot_manager)
+    sd::sim::install_boot_manager(sim, std::make_shared<sd::sim::BootManager>(sd::sim::BootManagerConfig{}));
   if (o.verbose) {
     const auto start = sim.started_at();
     sim.set_log_listener([start](const sd::sim::LoggedFrame& f) {

@@ -1,176 +1,170 @@
 #include "radarsim_options.h"
 
 #include <chrono>
-#include <cstdlib>
-#include <cstring>
+#include <cstdint>
+#include <memory>
+
+#include <CLI/CLI.hpp>
+
+#include "command_line.h"
+#include "numbers.h"
 
 namespace radarsim {
 
 namespace {
 
-bool to_number(const char* text, double lo, double hi, double& out) {
-  char* end = nullptr;
-  out = std::strtod(text, &end);
-  return end != text && *end == '\0' && out >= lo && out <= hi;
-}
+using tools::refuse;
 
 std::chrono::milliseconds ms(double seconds) {
   return std::chrono::milliseconds(static_cast<long long>(seconds * 1000.0 + 0.5));
 }
 
+// A number option: decimal, within [lo, hi], handed to `set`.
+template <typename Set>
+CLI::Option* number(CLI::App& app, const std::string& name, double lo, double hi, const std::string& what, Set set,
+                    const std::string& type = "S") {
+  return app
+      .add_option_function<std::string>(
+          name,
+          [name, lo, hi, set](const std::string& v) {
+            double d = 0;
+            if (!tools::parse_decimal(v, lo, hi, d)) refuse(name + ": not a number in range: " + v);
+            set(d);
+          },
+          what)
+      ->type_name(type);
+}
+
+void parse_tcp(const std::string& hp, Options& o) {
+  const auto colon = hp.rfind(':');
+  std::int64_t port = 0;
+  if (colon == std::string::npos || !tools::parse_decimal(hp.substr(colon + 1), 0, 65535, port))
+    refuse("--tcp wants HOST:PORT, got " + hp);
+  o.link = Options::Link::Tcp;
+  o.host = hp.substr(0, colon);
+  o.port = static_cast<int>(port);
+}
+
+std::unique_ptr<CLI::App> make_app(Options& o) {
+  auto app = std::make_unique<CLI::App>(
+      "A simulated golf radar (signal processor 0x30 and microcontroller 0x40 behind one link).\n"
+      "Runs until interrupted (SIGINT or SIGTERM).",
+      "radarsim");
+  app->set_help_flag("-h,--help", "this text");
+  app->add_flag("--version", o.version, "the version");
+  app->footer(
+      "Shot files: JSON Lines, one shot per line; either flat hand-written shots\n"
+      "({\"ball_speed\": 71, \"launch_elev\": 11.5, \"backspin\": 2500}) or a recording of\n"
+      "quellon watch --json as it stands (status lines are skipped). Numbers are decimal.");
+
+  const std::string link = "Link (one of)";
+  auto* tcp = app->add_option_function<std::string>("--tcp", [&o](const std::string& v) { parse_tcp(v, o); },
+                                                    "listen on TCP (port 0: any free port); prints 'listening on "
+                                                    "HOST:PORT'; serves one connection at a time")
+                  ->type_name("HOST:PORT")
+                  ->group(link);
+  auto* pty = app->add_flag_callback("--pty", [&o] { o.link = Options::Link::Pty; },
+                                     "create a pseudo-terminal; prints 'pty PATH' (the slave, usable with quellon "
+                                     "--port PATH)")
+                  ->group(link);
+  tcp->excludes(pty);
+
+  const std::string shots = "Shots";
+  app->add_option("--shot", o.shot_name, "always this built-in shot: driver, 7-iron or wedge (default: all in turn)")
+      ->type_name("NAME")
+      ->group(shots);
+  app->add_option("--shots", o.shots_file, "shots from a file of JSON lines, played in turn")
+      ->type_name("FILE")
+      ->group(shots);
+  number(*app, "--delay", 0, 3600, "from arming (or reprocessing) to the shot (default 3)",
+         [&o](double d) { o.shots.delay = ms(d); })
+      ->group(shots);
+  number(*app, "--auto-shot", 0.01, 3600,
+         "shoot again this often while armed (default: one shot per arm); with --no-shot-on-arm the first comes "
+         "this long after arming",
+         [&o](double d) { o.shots.auto_interval = ms(d); })
+      ->group(shots);
+  app->add_flag_callback("--no-shot-on-arm", [&o] { o.shots.shoot_after_arm = false; }, "arming alone does not shoot")
+      ->group(shots);
+  app->add_flag("--disarm-after-shot", o.shots.disarm_after_shot, "disarm after each shot")->group(shots);
+  app->add_option_function<std::string>(
+         "--results",
+         [&o](const std::string& f) {
+           if (f != "1" && f != "2" && f != "both") refuse("--results wants 1, 2 or both");
+           o.shots.send_results = f != "2";
+           o.shots.send_results2 = f != "1";
+         },
+         "2 (MSG_DIST_RESULTS2, default), 1 (MSG_DIST_RESULTS) or both")
+      ->type_name("FORM")
+      ->group(shots);
+  app->add_flag("--track", o.shots.send_track, "send the realtime track before the results")->group(shots);
+  app->add_flag("--club", o.shots.send_club, "send the club summary after the results")->group(shots);
+  app->add_flag("--speed-profile", o.shots.send_speed_profile, "send the club speed profile")->group(shots);
+  app->add_flag("--spin", o.shots.send_spin, "send the spin table")->group(shots);
+  number(*app, "--resend-interval", 0.001, 60, "resend unacknowledged results this often (default 0.25)",
+         [&o](double d) { o.shots.resend_interval = ms(d); })
+      ->group(shots);
+  number(*app, "--resend-count", 0, 1000, "resends before giving up (default 3)",
+         [&o](double d) { o.shots.resend_count = static_cast<int>(d); }, "N")
+      ->group(shots);
+
+  const std::string device = "Device";
+  app->add_flag_callback("--no-boot-manager", [&o] { o.boot_manager = false; },
+                         "no boot managers: firmware writes find no unit to program")
+      ->group(device);
+
+  const std::string faults = "Faults (probabilities 0 to 1; deterministic for a seed)";
+  number(*app, "--seed", 0, 4294967295.0, "seed of the fault dice (default 1)",
+         [&o](double d) { o.faults.seed = static_cast<std::uint32_t>(d); }, "N")
+      ->group(faults);
+  const struct {
+    const char* name;
+    const char* what;
+    double sd::sim::FaultConfig::*member;
+  } probabilities[] = {
+      {"--drop", "drop answers", &sd::sim::FaultConfig::drop_answer},
+      {"--delay-answers", "delay answers by --answer-delay", &sd::sim::FaultConfig::delay_answer},
+      {"--duplicate", "answer twice", &sd::sim::FaultConfig::duplicate_answer},
+      {"--wrong-sender", "answer from the other processor's address", &sd::sim::FaultConfig::wrong_sender},
+      {"--garbage", "idle bytes between frames", &sd::sim::FaultConfig::garbage},
+      {"--corrupt", "wrong checksums", &sd::sim::FaultConfig::corrupt_checksum},
+      {"--split", "frames written in pieces of 1 to 3 bytes", &sd::sim::FaultConfig::split_writes},
+  };
+  for (const auto& p : probabilities) {
+    const auto member = p.member;
+    number(*app, p.name, 0, 1, p.what, [&o, member](double d) { o.faults.*member = d; }, "P")->group(faults);
+  }
+  number(*app, "--answer-delay", 0, 3600, "delay of delayed answers (default 1.2, beyond the host's limit)",
+         [&o](double d) { o.faults.answer_delay = ms(d); })
+      ->group(faults);
+  number(*app, "--close-after", 0, 1e9, "close the TCP connection after N frames",
+         [&o](double d) { o.faults.close_after_frames = static_cast<int>(d); }, "N")
+      ->group(faults);
+
+  app->add_flag("-v,--verbose", o.verbose, "print every frame received and sent, with times")->group("Other");
+  return app;
+}
+
 }  // namespace
 
-const char* usage_text() {
-  return "usage: radarsim (--tcp HOST:PORT | --pty) [options]\n"
-         "\n"
-         "A simulated golf radar (signal processor 0x30 and microcontroller 0x40 behind one link).\n"
-         "Runs until interrupted (SIGINT or SIGTERM).\n"
-         "\n"
-         "Link (one of):\n"
-         "  --tcp HOST:PORT        listen on TCP (port 0: any free port); prints 'listening on HOST:PORT';\n"
-         "                         serves one connection at a time\n"
-         "  --pty                  create a pseudo-terminal; prints 'pty PATH' (the slave, usable as a COM port\n"
-         "                         through SPORTDEVICE_COMPORT_DIR/comN)\n"
-         "\n"
-         "Shots:\n"
-         "  --shot NAME            always this built-in shot: driver, 7-iron or wedge (default: all in turn)\n"
-         "  --shots FILE           shots from a file of JSON lines, played in turn\n"
-         "  --delay SECONDS        from arming (or reprocessing) to the shot (default 0.3)\n"
-         "  --auto-shot SECONDS    shoot again this often while armed (default: one shot per arm)\n"
-         "  --no-shot-on-arm       arming alone does not shoot\n"
-         "  --disarm-after-shot    disarm after each shot\n"
-         "  --results FORM         2 (MSG_DIST_RESULTS2, default), 1 (MSG_DIST_RESULTS) or both\n"
-         "  --track                send the realtime track before the results\n"
-         "  --club                 send the club summary after the results\n"
-         "  --speed-profile        send the club speed profile\n"
-         "  --spin                 send the spin table\n"
-         "  --resend-interval S    resend unacknowledged results this often (default 0.25)\n"
-         "  --resend-count N       resends before giving up (default 3)\n"
-         "\n"
-         "Faults (probabilities 0 to 1; deterministic for a seed):\n"
-         "  --seed N               seed of the fault dice (default 1)\n"
-         "  --drop P               drop answers\n"
-         "  --delay-answers P      delay answers by --answer-delay\n"
-         "  --answer-delay S       delay of delayed answers (default 1.2, beyond the host's limit)\n"
-         "  --duplicate P          answer twice\n"
-         "  --wrong-sender P       answer from the other processor's address\n"
-         "  --garbage P            idle bytes between frames\n"
-         "  --corrupt P            wrong checksums\n"
-         "  --split P              frames written in pieces of 1 to 3 bytes\n"
-         "  --close-after N        close the TCP connection after N frames\n"
-         "\n"
-         "Other:\n"
-         "  -v, --verbose          print every frame received and sent, with times\n"
-         "  -h, --help             this text\n";
+std::string usage_text() {
+  Options o;
+  return make_app(o)->help();
 }
 
 bool parse_options(int argc, char** argv, Options& o, std::string& error) {
-  for (int i = 1; i < argc; ++i) {
-    const std::string a = argv[i];
-    auto value = [&](const char*& out) {
-      if (i + 1 >= argc) {
-        error = a + " needs a value";
-        return false;
-      }
-      out = argv[++i];
-      return true;
-    };
-    auto number = [&](double lo, double hi, double& out) {
-      const char* v = nullptr;
-      if (!value(v)) return false;
-      if (!to_number(v, lo, hi, out)) {
-        error = a + ": not a number in range: " + v;
-        return false;
-      }
-      return true;
-    };
-    double d = 0;
-    const char* v = nullptr;
-    if (a == "--help" || a == "-h") {
-      o.help = true;
-    } else if (a == "--verbose" || a == "-v") {
-      o.verbose = true;
-    } else if (a == "--pty") {
-      o.link = Options::Link::Pty;
-    } else if (a == "--tcp") {
-      if (!value(v)) return false;
-      const std::string hp = v;
-      const auto colon = hp.rfind(':');
-      if (colon == std::string::npos || !to_number(hp.c_str() + colon + 1, 0, 65535, d)) {
-        error = "--tcp wants HOST:PORT, got " + hp;
-        return false;
-      }
-      o.link = Options::Link::Tcp;
-      o.host = hp.substr(0, colon);
-      o.port = static_cast<int>(d);
-    } else if (a == "--shot") {
-      if (!value(v)) return false;
-      o.shot_name = v;
-    } else if (a == "--shots") {
-      if (!value(v)) return false;
-      o.shots_file = v;
-    } else if (a == "--delay") {
-      if (!number(0, 3600, d)) return false;
-      o.shots.delay = ms(d);
-    } else if (a == "--auto-shot") {
-      if (!number(0.01, 3600, d)) return false;
-      o.shots.auto_interval = ms(d);
-    } else if (a == "--no-shot-on-arm") {
-      o.shots.shoot_after_arm = false;
-    } else if (a == "--disarm-after-shot") {
-      o.shots.disarm_after_shot = true;
-    } else if (a == "--results") {
-      if (!value(v)) return false;
-      const std::string f = v;
-      if (f != "1" && f != "2" && f != "both") {
-        error = "--results wants 1, 2 or both";
-        return false;
-      }
-      o.shots.send_results = f != "2";
-      o.shots.send_results2 = f != "1";
-    } else if (a == "--track") {
-      o.shots.send_track = true;
-    } else if (a == "--club") {
-      o.shots.send_club = true;
-    } else if (a == "--speed-profile") {
-      o.shots.send_speed_profile = true;
-    } else if (a == "--spin") {
-      o.shots.send_spin = true;
-    } else if (a == "--resend-interval") {
-      if (!number(0.001, 60, d)) return false;
-      o.shots.resend_interval = ms(d);
-    } else if (a == "--resend-count") {
-      if (!number(0, 1000, d)) return false;
-      o.shots.resend_count = static_cast<int>(d);
-    } else if (a == "--seed") {
-      if (!number(0, 4294967295.0, d)) return false;
-      o.faults.seed = static_cast<std::uint32_t>(d);
-    } else if (a == "--drop") {
-      if (!number(0, 1, o.faults.drop_answer)) return false;
-    } else if (a == "--delay-answers") {
-      if (!number(0, 1, o.faults.delay_answer)) return false;
-    } else if (a == "--answer-delay") {
-      if (!number(0, 3600, d)) return false;
-      o.faults.answer_delay = ms(d);
-    } else if (a == "--duplicate") {
-      if (!number(0, 1, o.faults.duplicate_answer)) return false;
-    } else if (a == "--wrong-sender") {
-      if (!number(0, 1, o.faults.wrong_sender)) return false;
-    } else if (a == "--garbage") {
-      if (!number(0, 1, o.faults.garbage)) return false;
-    } else if (a == "--corrupt") {
-      if (!number(0, 1, o.faults.corrupt_checksum)) return false;
-    } else if (a == "--split") {
-      if (!number(0, 1, o.faults.split_writes)) return false;
-    } else if (a == "--close-after") {
-      if (!number(0, 1e9, d)) return false;
-      o.faults.close_after_frames = static_cast<int>(d);
-    } else {
-      error = "unknown option " + a;
-      return false;
-    }
+  o.shots.delay = ms(kDefaultDelaySeconds);
+  auto app = make_app(o);
+  try {
+    app->parse(argc, argv);
+  } catch (const CLI::CallForHelp&) {
+    o.help = true;
+    return true;
+  } catch (const CLI::ParseError& e) {
+    error = e.what();
+    return false;
   }
-  if (!o.help && o.link == Options::Link::None) {
+  if (!o.help && !o.version && o.link == Options::Link::None) {
     error = "give --tcp HOST:PORT or --pty";
     return false;
   }

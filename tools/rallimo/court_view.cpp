@@ -125,7 +125,7 @@ std::string view_text(const CourtView& v) {
 std::string view_json(const CourtView& v) {
   const TScoreRecord& r = v.record;
   JsonWriter j;
-  j.begin_object().field("schema_version", 1).field("court", v.court);
+  j.begin_record(1).field("type", "court").field("court", v.court);
   j.key("names").begin_object().key("a").begin_array();
   for (const std::string& n : v.names_a) j.value(n);
   j.end_array().key("b").begin_array();

@@ -14,9 +14,14 @@
 #include <string>
 #include <vector>
 
+#include "command_line.h"
 #include "court_view.h"
 #include "packet_input.h"
 #include "rallimo.h"
+
+#ifndef RALLIMO_TOOL_VERSION
+#define RALLIMO_TOOL_VERSION "0"
+#endif
 
 namespace rallimo_tool {
 
@@ -25,17 +30,12 @@ namespace {
 constexpr std::size_t kCourtByte = 302;
 
 const char* kUsage =
-    "usage: rallimo [--json] [--stats] [--whole] [FILE|-]\n"
-    "  Decodes tennis score packets: one per line (hex digits or raw bytes), or one\n"
-    "  binary packet per file. Prints per court the scoreboard line, the game score\n"
-    "  and the message text.\n"
-    "  --json    one JSON object per accepted packet (JSON Lines)\n"
-    "  --stats   the statistics table as well\n"
-    "  --whole   the whole input is one packet\n"
-    "Exit status: 0 at least one packet decoded, 1 none, 2 usage error.\n";
+    "Input: one packet per line (hex digits or raw bytes), or one binary packet per file.\n"
+    "Prints per court the scoreboard line, the game score and the message text.\n"
+    "Exit status: 0 at least one packet decoded, 1 none, 2 usage error.";
 
 int usage(const std::string& message) {
-  std::fprintf(stderr, "rallimo: %s\n%s", message.c_str(), kUsage);
+  std::fprintf(stderr, "rallimo: %s\n(rallimo --help shows the usage)\n", message.c_str());
   return 2;
 }
 
@@ -72,18 +72,14 @@ class Courts {
 int run(int argc, char** argv) {
   bool json = false, stats = false, whole = false;
   std::string path;
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
-    if (arg == "--json") json = true;
-    else if (arg == "--stats") stats = true;
-    else if (arg == "--whole") whole = true;
-    else if (arg == "-h" || arg == "--help") {
-      std::fputs(kUsage, stdout);
-      return 0;
-    } else if (arg.size() > 1 && arg[0] == '-') return usage("unknown option " + arg);
-    else if (!path.empty()) return usage("one input only");
-    else path = arg;
-  }
+  CLI::App app{"rallimo: decodes tennis score packets with librallimo", "rallimo"};
+  app.set_version_flag("--version", std::string("rallimo ") + RALLIMO_TOOL_VERSION);
+  app.add_flag("--json", json, "one JSON object per accepted packet (JSON Lines)");
+  app.add_flag("--stats", stats, "the statistics table as well");
+  app.add_flag("--whole", whole, "the whole input is one packet");
+  app.add_option("FILE", path, "packet file; - or none: standard input")->type_name("");
+  app.footer(kUsage);
+  if (const int status = tools::parse_command_line(app, argc, argv); status >= 0) return status;
   std::ifstream file;
   std::istream* in = &std::cin;
   if (!path.empty() && path != "-") {

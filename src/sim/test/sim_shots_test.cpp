@@ -180,6 +180,21 @@ TEST_F(SimShots, AutoShotRepeatsWhileArmedAndDisarmStopsIt) {
   EXPECT_EQ(sim.state().shot_count, static_cast<std::uint32_t>(shots));
 }
 
+TEST_F(SimShots, AutoShotWithoutShotOnArmStartsOneIntervalAfterArming) {
+  ShotSettings s;
+  s.shoot_after_arm = false;
+  s.delay = 1ms;
+  s.auto_interval = 200ms;
+  s.resend_count = 0;
+  settings(s);
+  const auto armed_at = std::chrono::steady_clock::now();
+  arm();
+  TRadarMessage r{};
+  ASSERT_TRUE(host.receive(r, MSG_DIST_RESULTS2, 3s));
+  EXPECT_GE(std::chrono::steady_clock::now() - armed_at, 150ms);  // not at the arming delay
+  ASSERT_TRUE(host.receive(r, MSG_DIST_RESULTS2, 3s));           // and again while armed
+}
+
 TEST_F(SimShots, DisarmAfterShotAndReprocessing) {
   ShotSettings s;
   s.delay = 10ms;

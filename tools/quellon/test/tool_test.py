@@ -2,6 +2,7 @@
 """Runs the quellon tool against the device simulator: tool_test.py CASE QUELLON [RADARSIM]."""
 import json
 import os
+import re
 import select
 import signal
 import subprocess
@@ -39,9 +40,10 @@ def case_watch(quellon):
         assert len(shot["landing"]["position_m"]) == 3, shot
 
 
-def start_simulator(radarsim):
+def start_simulator(radarsim, *extra):
     """A radarsim on a free loopback port; returns the process and the tool's link options."""
-    sim = subprocess.Popen([radarsim, "--tcp", "127.0.0.1:0"], stdout=subprocess.PIPE, text=True)
+    sim = subprocess.Popen([radarsim, "--tcp", "127.0.0.1:0", "--delay", "0.2", *extra], stdout=subprocess.PIPE,
+                           text=True)
     port = sim.stdout.readline().strip().rsplit(":", 1)[1]
     return sim, ["--tcp", "127.0.0.1:" + port]
 
@@ -101,13 +103,69 @@ def case_shot_data(quellon, radarsim):
         sim.wait(timeout=LIMIT)
 
 
+def is_record(obj, kind):
+    """Every JSON object of the tool names its schema, its kind and a UTC time."""
+    assert obj["schema_version"] == 1 and obj["type"] == kind, obj
+    assert re.fullmatch(r"\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z", obj["time"]), obj
+    return obj
+
+
+def case_commands(quellon, radarsim):
+    """Per-command help and options, decimal numbers, arm and disarm, the microcontroller as target."""
+    p = run([quellon, "watch", "--help"])
+    assert "Usage: quellon watch" in p.stdout and "--count" in p.stdout and "--tcp" not in p.stdout, p.stdout
+    assert run([quellon, "--version"]).stdout.startswith("quellon 1."), "version"
+    refused = [
+        ["--sim", "state", "--count", "3"],      # an option of another command
+        ["--sim", "params", "set", "5=abc"],     # not a number
+        ["--sim", "params", "set", "5=0x10"],    # numbers are decimal
+        ["--tcp", "127.0.0.1:0x10", "info"],
+        ["--tcp", "[::1]:5000", "info"],         # IPv6
+        ["--sim", "watch", "--count", "1e3"],
+        ["--sim", "--com", "1", "info"],         # two links
+        ["--sim", "tilt"],                       # get or set missing
+    ]
+    for args in refused:
+        p = run([quellon, *args], expect=2)
+        assert "quellon" in p.stderr and "--help" in p.stderr, (args, p.stderr)
+    assert "IPv6 is not supported" in run([quellon, "--tcp", "[::1]:5000", "info"], expect=2).stderr
+    # A leading zero is decimal: port 05000 is 5000, not 2560.
+    assert "127.0.0.1:5000" in run([quellon, "--tcp", "127.0.0.1:05000", "info"], expect=1).stderr
+    sim, tcp = start_simulator(radarsim, "--no-shot-on-arm")
+    try:
+        tcp_by_name = ["--tcp", "localhost:" + tcp[1].rsplit(":", 1)[1]]
+        params = json.loads(run([quellon, *tcp_by_name, "params", "set", "5=0150", "--json"]).stdout)
+        assert is_record(params, "params")["params"][5]["value"] == 150, params
+        assert params["params"][2]["name"] == "Min Proc Vel (m/s)", params["params"][2]  # no padding
+        for command, armed in (("arm", True), ("disarm", False)):
+            run([quellon, *tcp, command])
+            state = is_record(json.loads(run([quellon, *tcp, "state", "--json"]).stdout), "state")
+            assert state["armed"] is armed and state["state"]["armed"] is armed, (command, state)
+        run([quellon, *tcp, "arm"])
+        avr = is_record(json.loads(run([quellon, *tcp, "--target", "avr", "state", "--json"]).stdout), "state")
+        assert avr["target"] == 0x40 and "armed" not in avr and "battery_percent" in avr["state"], avr
+        info = is_record(json.loads(run([quellon, *tcp, "--target", "avr", "info", "--json"]).stdout), "info")
+        assert info["dsp"] is None and info["avr"]["version"] and info["battery"], info
+        text = run([quellon, *tcp, "--target", "avr", "info"]).stdout
+        assert "signal processor" not in text and "microcontroller" in text, text
+        run([quellon, *tcp, "disarm"])
+        run([quellon, *tcp, "tilt", "set", "-2.5"])
+        assert is_record(json.loads(run([quellon, *tcp, "tilt", "get", "--json"]).stdout), "tilt")["tilt_deg"] == -2.5
+        is_record(json.loads(run([quellon, *tcp, "info", "--json"]).stdout), "info")
+        is_record(json.loads(run([quellon, "list", "--json"]).stdout), "ports")
+        is_record(json.loads(run([quellon, *tcp, "raw", "MSG_RADAR_STATE", "00", "--json"]).stdout), "answer")
+    finally:
+        sim.terminate()
+        sim.wait(timeout=LIMIT)
+
+
 def case_usage(quellon):
     run([quellon], expect=2)
     run([quellon, "--sim", "bogus"], expect=2)
     run([quellon, "info"], expect=2)  # no connection given
     run([quellon, "--sim", "params", "set", "99=1"], expect=2)
     err = run([quellon, "--tcp", "127.0.0.1:1", "info"], expect=1).stderr
-    assert "Comms port could not be opened." in err, err
+    assert "refused" in err and "127.0.0.1:1" in err, err
     info = json.loads(run([quellon, "--sim", "info", "--json"]).stdout)
     assert info["dsp"]["firmware_version"] and info["battery"]["percent"] >= 0, info
     params = json.loads(run([quellon, "--sim", "params", "set", "5=42", "--json"]).stdout)
@@ -124,4 +182,5 @@ if __name__ == "__main__":
     {"watch": lambda: case_watch(sys.argv[2]),
      "samples": lambda: case_samples(sys.argv[2], sys.argv[3]),
      "shot_data": lambda: case_shot_data(sys.argv[2], sys.argv[3]),
-     "usage": lambda: case_usage(sys.argv[2])}[sys.argv[1]]()
+     "usage": lambda: case_usage(sys.argv[2]),
+     "commands": lambda: case_commands(sys.argv[2], sys.argv[3])}[sys.argv[1]]()

@@ -20,6 +20,25 @@ bool parse(std::vector<std::string> args, Options& o, std::string& error) {
   return radarsim::parse_options(static_cast<int>(argv.size()), argv.data(), o, error);
 }
 
+// The option's name stands alone in the help ("  --delay S", "  -v,--verbose"),
+// not only as the start of another ("--delay-answers").
+bool documented(const std::string& usage, const std::string& name) {
+  for (std::size_t at = usage.find(name); at != std::string::npos; at = usage.find(name, at + 1)) {
+    const char before = at == 0 ? ' ' : usage[at - 1];
+    const char after = at + name.size() < usage.size() ? usage[at + name.size()] : ' ';
+    if ((before == ' ' || before == ',') && (after == ' ' || after == ',' || after == '\n')) return true;
+  }
+  return false;
+}
+
+TEST(RadarsimOptions, DefaultsPaceShotsAndServeTheBootManagers) {
+  Options o;
+  std::string error;
+  ASSERT_TRUE(parse({"--pty"}, o, error)) << error;
+  EXPECT_GE(o.shots.delay, 2s);  // one shot every few seconds with a host that re-arms
+  EXPECT_TRUE(o.boot_manager);
+}
+
 TEST(RadarsimOptions, EveryOptionTakesEffectAndIsDocumented) {
   struct Case {
     std::vector<std::string> args;  // the option (documented as args[0]) and its value
@@ -56,6 +75,8 @@ TEST(RadarsimOptions, EveryOptionTakesEffectAndIsDocumented) {
       {{"-v"}, [](const Options& o) { return o.verbose; }},
       {{"--help"}, [](const Options& o) { return o.help; }},
       {{"-h"}, [](const Options& o) { return o.help; }},
+      {{"--version"}, [](const Options& o) { return o.version; }},
+      {{"--no-boot-manager"}, [](const Options& o) { return !o.boot_manager; }},
   };
   const std::string usage = radarsim::usage_text();
   for (const Case& c : cases) {
@@ -66,10 +87,7 @@ TEST(RadarsimOptions, EveryOptionTakesEffectAndIsDocumented) {
     std::string error;
     ASSERT_TRUE(parse(args, o, error)) << error;
     EXPECT_TRUE(c.took_effect(o));
-    // Documented as "  --name" or "  -x, --name".
-    EXPECT_TRUE(usage.find("  " + c.args[0] + " ") != std::string::npos ||
-                usage.find("  " + c.args[0] + ",") != std::string::npos ||
-                usage.find(", " + c.args[0] + " ") != std::string::npos);
+    EXPECT_TRUE(documented(usage, c.args[0])) << usage;
   }
 }
 
@@ -83,6 +101,8 @@ TEST(RadarsimOptions, RefusesWhatItCannotUse) {
       {"--pty", "--results", "3"},    // no such form
       {"--pty", "--seed"},            // value missing
       {"--pty", "--frobnicate"},      // unknown
+      {"--pty", "--seed", "0x10"},    // numbers are decimal
+      {"--tcp", "127.0.0.1:0x50"},
   };
   for (const auto& args : cases) {
     Options o;

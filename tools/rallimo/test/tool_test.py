@@ -37,3 +37,4 @@ assert "court 3" in run(["--stats", hex_path]) and "aces" in run(["--stats", hex
 
 run(["--bogus"], expect=2)
 run(["-"], expect=1, stdin=b"0011\n")  # too short to decode
+assert "Usage: rallimo" in run(["--help"]) and run(["--version"]).startswith("rallimo 1.")
