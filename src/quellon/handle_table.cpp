@@ -17,13 +17,9 @@ struct TCoreEntry {
 
 namespace {
 
-// The entries that calls on this thread hold, innermost first (a callback
+// The refs that calls on this thread hold, innermost first (a callback
 // running inside an export can call another export).
 thread_local const TCoreRef* tHeldRefs = nullptr;
-
-}  // namespace
-
-namespace {
 
 class THandleTable {
  public:
@@ -88,6 +84,8 @@ class THandleTable {
       Entry = std::move(it->second);
       live_.erase(it);
       Entry->Disposed = true;
+      // Decided at once, so no call letting go meanwhile destroys it under us.
+      Entry->Awaited = !TSportSensorCore::InAnyDispatcher() && HeldHere == 0;
     }
     // No callback after DisposeInstance, even from inside one; whatever the
     // instance is doing ends at once.
@@ -108,7 +106,6 @@ class THandleTable {
       // call out destroys the instance.
       return;
     }
-    Entry->Awaited = true;
     released_.wait(lock, [&] { return Entry->InFlight == 0; });
     TakeReapableLocked(Reaped);
     lock.unlock();
