@@ -2,6 +2,7 @@
 // frames and their damaged forms, decoder payloads of the record sizes, and
 // score packets built as the scoring equipment sends them. Run by hand when
 // seeds change (see README.md); the corpus itself is committed.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -10,6 +11,8 @@
 #include <vector>
 
 #include "protocol/frame_encoder.h"
+#include "protocol/wire_encoding.h"
+#include "core/request_states.h"
 #include "rallimo/test/packet_builder.h"
 
 namespace {
@@ -150,6 +153,290 @@ void score_packet_seeds(const fs::path& dir) {
   write(dir, "empty", {});
 }
 
+
+// Sensor-core inputs: the 8-byte header (see quellon_dispatch_fuzz.cpp), then
+// records; a record of a message is {kind 0, type, sender, size, payload}.
+Bytes rec(std::uint8_t type, const Bytes& payload, std::uint8_t from = ID_DSP) {
+  Bytes out(4 + payload.size());
+  out[0] = 0x00;
+  out[1] = static_cast<std::uint8_t>(type | IS_DATA);
+  out[2] = from;
+  out[3] = static_cast<std::uint8_t>(payload.size());
+  std::copy(payload.begin(), payload.end(), out.begin() + 4);
+  return out;
+}
+
+Bytes core_header(std::int32_t state, std::uint8_t op, std::uint8_t callbacks, std::uint8_t more,
+                  std::uint8_t a = 0, std::uint8_t b = 0, std::uint8_t c = 0) {
+  return {static_cast<std::uint8_t>(state), op, callbacks, more, ID_DSP, a, b, c};
+}
+
+Bytes sample_block(std::int32_t start, std::int32_t count, std::uint8_t bits, std::uint8_t channel) {
+  Bytes p(9 + 6 + static_cast<std::size_t>((count * bits + 7) / 8));
+  sd::set_INT24(&p[0], DARR_RAW_SAMPLES);
+  sd::set_INT24(&p[3], start);
+  sd::set_INT24(&p[6], count);
+  p[9] = darsCHANNEL_DATA;
+  p[10] = bits;
+  p[11] = channel;
+  sd::set_INT24(&p[12], 0x000100);
+  for (std::size_t i = 15; i < p.size(); ++i) p[i] = static_cast<std::uint8_t>(i * 37);
+  return p;
+}
+
+Bytes darray_state(std::uint8_t state) {
+  Bytes p(10);
+  sd::set_INT24(&p[0], DARR_RAW_SAMPLES);
+  p[9] = state;
+  return p;
+}
+
+Bytes block_answer(std::int32_t block, std::int32_t written, std::uint8_t status = 0) {
+  Bytes p(6);
+  sd::set_INT16(&p[0], block);
+  sd::set_INT24(&p[2], written);
+  p[5] = status;
+  return p;
+}
+
+void core_seeds(const fs::path& dir) {
+  using namespace sd;
+  struct Rule {
+    const char* name;
+    std::int32_t state;
+    std::uint8_t type;
+    std::size_t size;
+  };
+  // One completing answer per request state, of a typical size.
+  const Rule rules[] = {
+      {"nacked", WAITING_FOR_IF_INFO, MSG_NACKED, 2},
+      {"acked", WAITING_FOR_ACK, MSG_ACKED, 2},
+      {"params", WAITING_FOR_PARAMS, MSG_PARM_SET, 153},
+      {"tilt_calibration", WAITING_FOR_TILT_CALIBRATION, MSG_TILTCAL_SET, 36},
+      {"launch_location", WAITING_FOR_LAUNCH_LOCATION, MSG_LAUNCH_LOCATION, 6},
+      {"detection_mode", WAITING_FOR_DETECTION_MODE, MSG_DETECTION_MODE, 1},
+      {"examine", WAITING_FOR_EXAMINE, MSG_EXAMINE, 11},
+      {"self_test", WAITING_FOR_SELF_TEST, MSG_SELF_TEST, 11},
+      {"model_coef", WAITING_FOR_MODEL_COEF, MSG_MODEL_COEF, 26},
+      {"radar_state", WAITING_FOR_RADAR_STATE, MSG_RADAR_STATE, 6},
+      {"reset", WAITING_FOR_RADAR_RESET, MSG_IAP_RESET, 1},
+      {"tilt_angle", WAITING_FOR_TILT, MSG_TILT_ANGLE, 6},
+      {"tilt_store", WAITING_FOR_TILT, MSG_TILT_STORE, 6},
+      {"dparam", WAITING_FOR_DPARAM, MSG_DPARAM_SET, 8},
+      {"boot_sign_on", WAITING_FOR_BOOT_MANAGER, MSG_BOOT_MAN_SIGN_ON, 20},
+      {"prog_request", WAITING_FOR_PROG_REQUEST_ACK, MSG_BOOT_MAN_PROG_REQUEST, 2},
+      {"force_hold", WAITING_FOR_FORCE_HOLD, MSG_BOOT_MAN_FORCE_HOLD, 1},
+      {"force_load", WAITING_FOR_FORCE_LOAD, MSG_BOOT_MAN_FORCE_LOAD, 1},
+      {"hardware_type", WAITING_FOR_HARDWARE_TYPE_ID, MSG_HARDWARE_TYPE_ID_GET, 4},
+      {"if_info", WAITING_FOR_IF_INFO, MSG_IF_PARM_SET, 84},
+      {"dsp_info", WAITING_FOR_KBRY_INFO, MSG_DSP_INFO, 76},
+      {"dist_results", WAITING_FOR_DIST_RESULTS, MSG_DIST_RESULTS, 93},
+      {"sample_info", WAITING_FOR_SAMPLE_INFO, MSG_SAMPLE_INFO, 126},
+      {"sample_data", WAITING_FOR_SAMPLE_DATA, MSG_GET_SAMPLE_DATA, 190},
+      {"prc", WAITING_FOR_PRC, MSG_GET_PRC, 187},
+      {"club_results", WAITING_FOR_CLUB_INFO, MSG_CLUB_RESULTS, 166},
+      {"club_prc", WAITING_FOR_CLUB_INFO, MSG_CLUB_PRC, 171},
+      {"fm_spin", WAITING_FOR_FM_SPIN_RESULT, MSG_FMSPIN_RESULT, 114},
+      {"module", WAITING_FOR_DEVICE_MODULE_ACK, MSG_DEVICE_MODULE_CONF_STRING, 12},
+      {"battery", WAITING_FOR_BATTERY, MSG_BATTERY_STATUS_GET, 20},
+      {"battery_capacity", WAITING_FOR_BATTERY_CAPACITY, MSG_BATTERY_GET_CALIBRATION, 4},
+      {"voltage_offset", WAITING_FOR_BATTERY_VOLTAGE_OFFSET, MSG_GET_BATTERY_VOLTAGE_OFFSET, 4},
+      {"production_info", WAITING_FOR_PRODUCTION_INFO_STRING, MSG_GET_PRODUCTION_INFO, 33},
+  };
+  for (const Rule& r : rules) {
+    Bytes p = counting(r.size, 1);
+    if (!p.empty()) p[0] = 1;
+    // The answer twice: the second must not replace the first.
+    write(dir, std::string("answer_") + r.name, cat({core_header(r.state, 0, 0xFF, 0x07), rec(r.type, p), rec(r.type, p)}));
+  }
+  // Unsolicited messages with every callback, the realtime track both ways.
+  const Bytes shot = counting(93, 5);
+  const Bytes track_header = counting(126, 1);
+  Bytes track_block = counting(187, 1);
+  track_block[0] = 0;
+  Bytes idle = {'S', 'y', 's', 't', 'e', 'm', ' ', 'I', 'D', 'L', 'E', 0};
+  for (const std::uint8_t mode : {0x01, 0x02, 0x03}) {
+    write(dir, "realtime_mode_" + std::to_string(mode),
+          cat({core_header(WAITING_FOR_NONE, 0, 0xFF, static_cast<std::uint8_t>(mode | 0x08)),
+               rec(MSG_SAMPLE_INFO, track_header), rec(MSG_GET_PRC, track_block), rec(MSG_GET_PRC, counting(187, 9)),
+               rec(MSG_TIMEOUT, idle), rec(MSG_DIST_RESULTS, shot)}));
+  }
+  write(dir, "unsolicited_all",
+        cat({core_header(WAITING_FOR_NONE, 0x04, 0xFF, 0x47), rec(MSG_DIST_RESULTS, shot),
+             rec(MSG_DIST_RESULTS2, counting(171, 2)), rec(MSG_PRODUCTION_TEST, counting(190, 3)),
+             rec(MSG_CLUB_SPEED_PROFILE, counting(246, 4)), rec(MSG_CLUB_RESULTS, counting(166, 1)),
+             rec(MSG_TEXT, {'h', 'e', 'l', 'l', 'o', 0}), rec(MSG_FMSPIN_RESULT, counting(114, 1)),
+             rec(MSG_DEVICE_MODULE_CONF_STRING, {'O', 'K', 0}), rec(MSG_BOOT_MAN_SIGN_ON, {1, 2}),
+             rec(MSG_DEBUG, {1, 2, 3}), rec(0x7F, {})}));
+  write(dir, "state_changes",
+        cat({core_header(WAITING_FOR_ACK, 0, 0xFF, 0x01), rec(MSG_ACKED, {0x10, 0x30}), {0x07, WAITING_FOR_PRC},
+             rec(MSG_GET_PRC, track_block), {0x07, WAITING_FOR_NONE}, rec(MSG_GET_PRC, track_block),
+             {0x06, 4, 0xF0, 0x30, 0xFD, 0x01}}));
+  // A fast download of channel 2 from sample 0: blocks in order, a gap, the end.
+  write(dir, "fast_download",
+        cat({core_header(WAITING_FOR_NONE, 0x01, 0x40, 0x00, 2, 0, 1), rec(MSG_DARRAY_SET, sample_block(0, 100, 12, 2)),
+             rec(MSG_DARRAY_SET, sample_block(100, 64, 24, 2)), rec(MSG_DARRAY_SET, sample_block(300, 200, 1, 2)),
+             rec(MSG_DARRAY_SET, sample_block(500, 13, 7, 2)), rec(MSG_DARRAY_SET, darray_state(darsCHANNEL_COMPLETE))}));
+  write(dir, "fast_download_denied",
+        cat({core_header(WAITING_FOR_NONE, 0x01, 0x40, 0x00, 0, 0, 0), rec(MSG_DARRAY_SET, sample_block(0, 8, 8, 1)),
+             rec(MSG_DARRAY_SET, darray_state(darsCHANNEL_DENIED))}));
+  // A signal-processor download of 4096 bytes (22 blocks): answers out of
+  // order, the whole image written before the last block's answer.
+  {
+    Bytes s = core_header(WAITING_FOR_PROG_BLOCK_ACK, 0x02, 0x40, 0x00, 0x00, 0x10, 0x00);
+    for (int b = 0; b < 20; ++b) s = cat({s, rec(MSG_BOOT_MAN_PROG_BLOCK, block_answer(b, 192 * b))});
+    s = cat({s, rec(MSG_BOOT_MAN_PROG_BLOCK, block_answer(21, 3840)), rec(MSG_BOOT_MAN_PROG_BLOCK, block_answer(0, 4096)),
+             rec(MSG_BOOT_MAN_PROG_BLOCK, block_answer(20, 4096)), rec(MSG_BOOT_MAN_PROG_BLOCK, block_answer(3, 100, 1))});
+    write(dir, "dsp_firmware", s);
+  }
+  // The whole-image report overtakes two blocks' answers: no count may pass
+  // the image size or go back.
+  write(dir, "dsp_firmware_answers_after_whole_image",
+        cat({core_header(WAITING_FOR_PROG_BLOCK_ACK, 0x02, 0x40, 0x00, 0x00, 0x10, 0x00),
+             rec(MSG_BOOT_MAN_PROG_BLOCK, block_answer(0, 192)), rec(MSG_BOOT_MAN_PROG_BLOCK, block_answer(1, 4096)),
+             rec(MSG_BOOT_MAN_PROG_BLOCK, block_answer(2, 576)), rec(MSG_BOOT_MAN_PROG_BLOCK, block_answer(21, 4000))}));
+  write(dir, "avr_firmware",
+        cat({core_header(WAITING_FOR_PROG_BLOCK_ACK, 0x07, 0x40, 0x00, 0x00, 0x02, 0x00),
+             rec(MSG_BOOT_MAN_PROG_BLOCK, {0, 1}, ID_AVR), rec(MSG_BOOT_MAN_PROG_BLOCK, {1, 1}, ID_AVR)}));
+  write(dir, "raw_stream", cat({core_header(WAITING_FOR_ACK, 0x10, 0xFF, 0x03), encode(MY_ID, ID_DSP, MSG_ACKED | IS_DATA, {0x10, 0x30}),
+                                 encode(MY_ID, ID_DSP, MSG_DIST_RESULTS | IS_DATA, shot), {0x00, 0xF0, 0xFD}}));
+  write(dir, "usb_receive_size", cat({core_header(WAITING_FOR_NONE, 0x18, 0xFF, 0x03), encode(MY_ID, ID_DSP, MSG_TEXT | IS_DATA, counting(255, 0x20))}));
+  write(dir, "reenter_from_callbacks", cat({core_header(WAITING_FOR_NONE, 0x00, 0xFF, 0x40), rec(MSG_DIST_RESULTS, shot), rec(MSG_DEBUG, {1})}));
+  write(dir, "header_only", core_header(WAITING_FOR_ACK, 0, 0, 0));
+}
+
+// Legacy control inputs: callbacks, target, operations, then the device's
+// answers (see kelbry_control_fuzz.cpp).
+Bytes answer(std::size_t size, std::uint8_t flags = 0x04, std::uint8_t start = 1) {
+  Bytes out = {flags, static_cast<std::uint8_t>(size)};
+  const Bytes c = counting(size, start);
+  out.insert(out.end(), c.begin(), c.end());
+  return out;
+}
+
+void kelbry_seeds(const fs::path& dir) {
+  struct Op {
+    const char* name;
+    std::uint8_t op;
+    std::size_t size;
+  };
+  const Op ops[] = {{"arm", 0, 2},           {"disarm", 1, 2},        {"reprocess", 2, 2},
+                    {"set_location", 3, 6},  {"get_location", 4, 6},  {"set_mode", 5, 1},
+                    {"get_mode", 6, 1},      {"examine", 7, 8},       {"self_test", 8, 8},
+                    {"info", 9, 26},         {"set_tilt", 10, 3},     {"get_tilt", 11, 3},
+                    {"set_coef", 12, 6},     {"get_coef", 13, 6},     {"state", 14, 3},
+                    {"get_params", 15, 74},  {"set_params", 16, 2},   {"reset", 17, 1},
+                    {"pump", 21, 0}};
+  for (const Op& o : ops) {
+    write(dir, std::string("op_") + o.name, cat({{0x0F, ID_DSP, 1, o.op, 3}, answer(o.size)}));
+  }
+  // Transfers with small counts: the first answer describes what follows.
+  Bytes info = counting(126, 0);
+  info[0] = 1;
+  info[1] = 0;
+  info[2] = 0;
+  info[3] = 1;
+  write(dir, "download_samples", cat({{0x0F, ID_DSP, 1, 18, 0}, answer(126, 0x00), answer(246), answer(246)}));
+  write(dir, "download_prc", cat({{0x0F, ID_DSP, 1, 19, 0}, answer(126, 0x00), answer(93), answer(93), answer(93)}));
+  Bytes club = {0x00, 3};
+  club.insert(club.end(), {0, 2, 0, 0});
+  Bytes point0 = {0x04, 26};
+  const Bytes p = counting(24, 7);
+  point0.insert(point0.end(), p.begin(), p.end());
+  write(dir, "download_club", cat({{0x0F, ID_DSP, 1, 20, 0}, club, point0, point0}));
+  // A shot after arming, texts and other messages ahead of an answer, a
+  // callback that pumps and one that runs a command.
+  Bytes shot = {0x00, MSG_DIST_RESULTS | IS_DATA, 93};
+  const Bytes s = counting(93, 3);
+  shot.insert(shot.end(), s.begin(), s.end());
+  Bytes text = {MSG_TEXT | IS_DATA, 6, 'h', 'e', 'l', 'l', 'o', 0};
+  Bytes other = {MSG_DEBUG | IS_DATA, 2, 1, 2};
+  write(dir, "armed_shot", cat({{0x0F, ID_DSP, 3, 0, 0, 21, 2, 6, 0}, answer(2), {0x10}, Bytes(shot.begin() + 1, shot.end()), answer(1)}));
+  write(dir, "extras_before_answer", cat({{0x3F, ID_DSP, 2, 6, 0, 21, 1}, {0x34}, text, other, Bytes(shot.begin() + 1, shot.end()), {1, 1}, answer(1), answer(1)}));
+  write(dir, "raw_bytes_then_answer", cat({{0x1F, ID_DSP, 1, 14, 0}, {0x80, 5, 0xF0, 0x30, 0xFD, 0x01, 0xF1}, {3, 1, 0, 0}}));
+  write(dir, "hang_up", {0x0F, ID_DSP, 3, 0, 0, 14, 0, 15, 0, 0x08});
+  write(dir, "other_target", cat({{0x0F, 0x40, 1, 6, 0}, answer(1)}));
+}
+
+// Sample files: the magic, the header size, the 108-byte header (samples per
+// channel, then channels, little-endian), then the samples.
+Bytes sample_file(std::int32_t channels, std::int32_t samples, std::size_t sample_bytes) {
+  Bytes out = {'Q', 'L', 'N', 'S', 'A', 'M', 'P', '1', 108, 0, 0, 0};
+  Bytes header(108);
+  for (int i = 0; i < 4; ++i) {
+    header[i] = static_cast<std::uint8_t>(samples >> (8 * i));
+    header[4 + i] = static_cast<std::uint8_t>(channels >> (8 * i));
+  }
+  for (std::size_t i = 8; i < header.size(); ++i) header[i] = static_cast<std::uint8_t>(i);
+  return cat({out, header, counting(sample_bytes, 0x80)});
+}
+
+void sample_file_seeds(const fs::path& dir) {
+  write(dir, "two_channels_of_three", sample_file(2, 3, 24));
+  write(dir, "six_channels_of_one", sample_file(6, 1, 24));
+  write(dir, "no_samples", sample_file(1, 0, 0));
+  write(dir, "short_of_samples", sample_file(2, 3, 20));
+  write(dir, "bytes_past_the_end", sample_file(1, 2, 9));
+  write(dir, "seven_channels", sample_file(7, 1, 28));
+  write(dir, "negative_samples", sample_file(1, -1, 0));
+  Bytes other_size = sample_file(1, 1, 4);
+  other_size[8] = 100;
+  write(dir, "header_size_100", other_size);
+  write(dir, "magic_only", {'Q', 'L', 'N', 'S', 'A', 'M', 'P', '1'});
+  write(dir, "empty", {});
+}
+
+Bytes text(const std::string& s) { return Bytes(s.begin(), s.end()); }
+
+void shot_file_seeds(const fs::path& dir) {
+  write(dir, "one_shot", text("{\"name\": \"my driver\", \"ball_speed\": 71.0, \"launch_elev\": 11.5, \"backspin\": 2500}\n"));
+  write(dir, "every_key",
+        text("# all fields\n{\"name\": \"all\", \"ball_speed\": 60, \"launch_azim\": -2.5, \"launch_elev\": 14, "
+             "\"backspin\": 6000, \"sidespin\": -300, \"riflespin\": 10, \"club_type\": 7, \"club_speed\": 40, "
+             "\"club_speed_post\": 30, \"club_path\": 1.5, \"attack_angle\": -4, \"face_angle\": 0.5, "
+             "\"effective_loft\": 30, \"swing_plane_tilt\": 55, \"swing_plane_rotation\": 2, \"drag_coef\": 0.25, "
+             "\"flight_time\": 5.5, \"carry\": 150, \"max_height\": 28, \"lateral\": -3, \"roll\": 10, "
+             "\"total_distance\": 160, \"poly_x\": [0, 40, -2], \"poly_y\": [0, 20, -4.9, 0.1, 0.01], "
+             "\"poly_z\": [0, 1]}\n\n{\"ball_speed\": 30}\r\n"));
+  write(dir, "json_values",
+        text("{\"ball_speed\": 1e2, \"name\": \"a\\u00e9\\n\\\"q\\\"\", \"x\": [true, false, null, -0.5e-3, {}], "
+             "\"launch_elev\": 90}\n"));
+  write(dir, "bad_line", text("{\"ball_speed\": 70}\n{\"ball_speed\": }\n"));
+  write(dir, "no_ball_speed", text("{\"backspin\": 2500}\n"));
+  write(dir, "extremes", text("{\"ball_speed\": 1e308, \"backspin\": -1e308, \"launch_elev\": 1e-320}\n"
+                               "{\"ball_speed\": 0, \"launch_elev\": -90}\n{\"ball_speed\": 300, \"poly_x\": [1,2,3,4,5,6]}\n"));
+  write(dir, "deep_nesting", text(std::string(40, '[') + std::string(40, ']')));
+  write(dir, "empty", {});
+}
+
+std::string hex(const Bytes& b) {
+  static const char digits[] = "0123456789ABCDEF";
+  std::string out;
+  for (std::size_t i = 0; i < b.size(); ++i) {
+    if (i > 0 && i % 16 == 0) out += ' ';
+    out += digits[b[i] >> 4];
+    out += digits[b[i] & 15];
+  }
+  return out;
+}
+
+// Packet streams: a flag byte (bit 0: statistics), then the lines.
+void packet_input_seeds(const fs::path& dir) {
+  using rallimo_test::PacketBuilder;
+  using rallimo_test::games_for;
+  const Bytes a = PacketBuilder().codes("AAAB").build();
+  const Bytes b = PacketBuilder().court('3').name(0, "Alvera").codes(games_for('A', 6) + "BA").build();
+  const Bytes c = PacketBuilder().doubles().court('5').codes("ABAB").build();
+  write(dir, "hex_lines", cat({{0x01}, text(hex(a) + "\n" + hex(b) + "\r\n\n" + hex(c) + "\n")}));
+  write(dir, "one_binary_packet", cat({{0x00}, b}));
+  Bytes raw_line = {0x01};
+  for (std::uint8_t x : a) raw_line.push_back(x == '\n' ? ' ' : x);
+  raw_line.push_back('\n');
+  write(dir, "raw_line", raw_line);
+  write(dir, "odd_hex_digits", cat({{0x00}, text("ABC\n0 1 2\n\r\n")}));
+  write(dir, "empty_lines", {0x00, '\n', '\n'});
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -162,5 +449,10 @@ int main(int argc, char** argv) {
   decoder_seeds(root / "decoders", {0, 1, 6, 11, 26, 36, 38, 76, 84, 93, 114, 126, 153, 166, 171, 187, 190, 512});
   decoder_seeds(root / "legacy_decoders", {0, 3, 6, 8, 26, 74, 93, 126, 153, 246, 512});
   score_packet_seeds(root / "score_packet");
+  core_seeds(root / "quellon_dispatch");
+  kelbry_seeds(root / "kelbry_control");
+  sample_file_seeds(root / "sample_file");
+  shot_file_seeds(root / "shot_file");
+  packet_input_seeds(root / "packet_input");
   return 0;
 }
