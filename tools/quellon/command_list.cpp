@@ -10,6 +10,8 @@
 
 #include "commands.h"
 #include "json_writer.h"
+#include "open_failure.h"
+#include "platform/serial_port.h"
 
 namespace quellon_tool {
 
@@ -19,6 +21,7 @@ namespace fs = std::filesystem;
 
 struct ComPort {
   int number = 0;
+  std::string device;    // the node the library opens for COM<number>
   std::string instance;  // the USB device's sysfs name, e.g. "1-1.2"
   std::string vendor, product, serial, by_id;
 };
@@ -42,10 +45,13 @@ std::string read_line(const fs::path& path) {
   return line;
 }
 
-std::string by_id_name(int com_number) {
-  const fs::path node = "/dev/ttyUSB" + std::to_string(com_number - 1);
+// The stable name udev gives the port (it survives re-plugging and other
+// devices coming first), found by where the names lead.
+std::string by_id_name(const std::string& device) {
   std::error_code ec;
-  for (const auto& entry : fs::directory_iterator("/dev/serial/by-id", ec)) {
+  const fs::path node = fs::canonical(device, ec);
+  if (ec) return "";
+  for (const auto& entry : fs::directory_iterator(serial_by_id_dir(), ec)) {
     std::error_code ec2;
     if (fs::canonical(entry.path(), ec2) == node && !ec2) return entry.path().string();
   }
@@ -68,11 +74,13 @@ std::vector<ComPort> com_ports(TQuellonHandle h) {
     p.number = std::atoi(entry.c_str() + 3);
     p.instance = entry.substr(colon + 1);
     while (!p.instance.empty() && p.instance.front() == ' ') p.instance.erase(0, 1);
-    const fs::path dev = sysfs / "bus/usb/devices" / p.instance;
+    // The entry names the bridge's interface ("1-1.2:1.0"); the ids are the device's.
+    const fs::path dev = sysfs / "bus/usb/devices" / p.instance.substr(0, p.instance.find(':'));
     p.vendor = read_line(dev / "idVendor");
     p.product = read_line(dev / "idProduct");
     p.serial = read_line(dev / "serial");
-    p.by_id = by_id_name(p.number);
+    p.device = sd::platform::com_port_device_path(p.number);
+    p.by_id = by_id_name(p.device);
     ports.push_back(p);
   }
   return ports;
@@ -114,9 +122,9 @@ int run_list(const Options& o) {
     j.begin_record(1).field("type", "ports").key("com_ports").begin_array();
     for (const ComPort& p : ports)
       j.begin_object()
-          .field("port", "COM" + std::to_string(p.number))
+          .field("port", p.by_id.empty() ? p.device : p.by_id)
           .field("com", p.number)
-          .field("device", "/dev/ttyUSB" + std::to_string(p.number - 1))
+          .field("device", p.device)
           .field("instance", p.instance)
           .field("vendor_id", p.vendor)
           .field("product_id", p.product)
@@ -142,12 +150,14 @@ int run_list(const Options& o) {
     std::printf("%s\n", j.text().c_str());
     return kExitOk;
   }
-  std::printf("COM ports (--com N):\n");
+  // The first word of each entry is what --port takes back.
+  std::printf("Serial ports of radar bridges (--port PATH, or --com N):\n");
   if (ports.empty()) std::printf("  none\n");
   for (const ComPort& p : ports)
-    std::printf("  COM%d  /dev/ttyUSB%d  %s  %s:%s  serial %s%s%s\n", p.number, p.number - 1, p.instance.c_str(),
-                p.vendor.c_str(), p.product.c_str(), p.serial.empty() ? "-" : p.serial.c_str(),
-                p.by_id.empty() ? "" : "\n        ", p.by_id.c_str());
+    std::printf("  %s\n      COM%d  %s  usb %s  %s:%s  serial %s\n", p.by_id.empty() ? p.device.c_str() : p.by_id.c_str(),
+                p.number, p.device.c_str(), p.instance.c_str(), p.vendor.c_str(), p.product.c_str(),
+                p.serial.empty() ? "-" : p.serial.c_str());
+  std::printf("Other serial ports: %s\n", serial_ports_present().c_str());
   std::printf("USB devices (--usb N):\n");
   if (!usb_ok) std::printf("  not available (the USBXpress vendor library is not installed)\n");
   else if (usb.empty()) std::printf("  none\n");

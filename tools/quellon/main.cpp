@@ -1,5 +1,6 @@
 // quellon: command-line client of libquellon. See `quellon --help`.
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -80,6 +81,8 @@ int run(int argc, char** argv) {
     if (o.command == c.name) runner = c.run;
   if (runner == nullptr && !watch) return usage_error("unknown command \"" + o.command + "\"");
 
+  // A closed standard output shows as a failed write (EPIPE), not a killed tool.
+  std::signal(SIGPIPE, SIG_IGN);
   StopSignals signals;  // before the library starts its threads, so they inherit the blocked signals
   Session session;
   if (!session.open(o.conn)) return kExitDevice;  // the session said why

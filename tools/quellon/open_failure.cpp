@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <vector>
@@ -84,10 +85,15 @@ std::string holders(const std::string& device) {
 
 }  // namespace
 
+std::string serial_by_id_dir() {
+  const char* dir = std::getenv("SPORTDEVICE_SERIAL_BY_ID_DIR");
+  return dir != nullptr && *dir != '\0' ? dir : "/dev/serial/by-id";
+}
+
 std::string serial_ports_present() {
   std::vector<std::string> by_id, nodes;
   std::error_code ec;
-  for (const auto& e : fs::directory_iterator("/dev/serial/by-id", ec)) by_id.push_back(e.path().string());
+  for (const auto& e : fs::directory_iterator(serial_by_id_dir(), ec)) by_id.push_back(e.path().string());
   for (const auto& e : fs::directory_iterator("/dev", ec)) {
     const std::string name = e.path().filename().string();
     if (name.rfind("ttyUSB", 0) == 0 || name.rfind("ttyACM", 0) == 0) nodes.push_back(e.path().string());

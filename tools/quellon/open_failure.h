@@ -23,6 +23,10 @@ std::string explain_usb_failure();
 // name through the resolver. False with the reason in `error`.
 bool resolve_ipv4(const std::string& host, std::string& dotted, std::string& error);
 
+// Where udev keeps the stable serial port names: /dev/serial/by-id, or the
+// folder named by SPORTDEVICE_SERIAL_BY_ID_DIR (tests).
+std::string serial_by_id_dir();
+
 // The serial devices present: /dev/serial/by-id names first, then
 // /dev/ttyUSB* and /dev/ttyACM*; comma-separated, "none" when there are none.
 std::string serial_ports_present();

@@ -27,7 +27,7 @@ bool Session::open(const Connection& c) {
   if (c.link == Link::Sim) {
     sim_ = std::make_unique<sd::sim::Simulator>();
     sd::sim::ShotSettings shots = sim_->shot_settings();
-    shots.delay = std::chrono::milliseconds(500);  // a swing shortly after each arm
+    shots.delay = std::chrono::seconds(3);  // a swing every few seconds with a host that re-arms
     shots.send_club = true;
     sim_->set_shot_settings(shots);
     // Boot managers of both processors, so `firmware write` has a peer.
@@ -101,6 +101,7 @@ std::string Session::explain(int32_t err) const {
     case Link::Com:
       what = "COM" + std::to_string(conn_.device) + " (" + sd::platform::com_port_device_path(conn_.device) + ")";
       why = explain_serial_failure(sd::platform::com_port_device_path(conn_.device));
+      if (!why.empty()) why = "COM" + std::to_string(conn_.device) + ": " + why;
       break;
     case Link::Port:
       what = conn_.path;

@@ -60,6 +60,14 @@ void StopSignals::set_abort_handle(TQuellonHandle handle) {
   abort_handle_ = handle;
 }
 
+void StopSignals::request_stop() {
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    stopped_ = true;
+  }
+  cv_.notify_all();
+}
+
 void StopSignals::notify() {
   { std::lock_guard<std::mutex> lock(mu_); }
   cv_.notify_all();

@@ -26,6 +26,8 @@ class StopSignals {
 
   // Wakes wait_until() from another thread (a shot arrived).
   void notify();
+  // Stops as a signal would (standard output closed, for example).
+  void request_stop();
   // Waits until `ready()` holds, a stop signal arrives or `deadline` passes.
   template <typename Ready>
   void wait_until(std::chrono::steady_clock::time_point deadline, Ready ready) {

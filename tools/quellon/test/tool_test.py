@@ -4,6 +4,7 @@ import json
 import os
 import re
 import select
+import shutil
 import signal
 import subprocess
 import sys
@@ -19,13 +20,19 @@ def run(args, expect=0):
     return p
 
 
-def case_watch(quellon):
-    out = run([quellon, "--sim", "watch", "--json", "--count", "3", "--timeout", "30"]).stdout
-    lines = out.splitlines()
-    assert len(lines) == 3, out
-    for n, line in enumerate(lines, 1):
-        shot = json.loads(line)
-        assert shot["schema_version"] == 1 and shot["type"] == "shot", shot
+def case_watch(quellon, radarsim):
+    sim, tcp = start_simulator(radarsim, "--club")
+    try:
+        out = run([quellon, *tcp, "watch", "--json", "--count", "3", "--timeout", "30"]).stdout
+    finally:
+        sim.terminate()
+        sim.wait(timeout=LIMIT)
+    records = [json.loads(line) for line in out.splitlines()]
+    assert [r["type"] for r in records[:2]] == ["connected", "armed"], records[:2]
+    shots = [r for r in records if r["type"] == "shot"]
+    assert len(shots) == 3 and len(records) == 5, out
+    for n, shot in enumerate(shots, 1):
+        is_record(shot, "shot")
         assert shot["sequence"] == n, shot
         for part, fields in {
             "ball": ["speed_mps", "azimuth_deg", "elevation_deg"],
@@ -40,12 +47,94 @@ def case_watch(quellon):
         assert len(shot["landing"]["position_m"]) == 3, shot
 
 
+def next_shot(stream):
+    """The next shot record of a watch --json, past its status records."""
+    for line in stream:
+        record = json.loads(line)
+        if record["type"] == "shot":
+            return record
+    raise AssertionError("watch ended without a shot")
+
+
 def start_simulator(radarsim, *extra):
     """A radarsim on a free loopback port; returns the process and the tool's link options."""
     sim = subprocess.Popen([radarsim, "--tcp", "127.0.0.1:0", "--delay", "0.2", *extra], stdout=subprocess.PIPE,
                            text=True)
     port = sim.stdout.readline().strip().rsplit(":", 1)[1]
     return sim, ["--tcp", "127.0.0.1:" + port]
+
+
+def watch_records(watch, until):
+    """Records of a running watch --json up to the first of type `until`."""
+    records = []
+    for line in watch.stdout:
+        records.append(json.loads(line))
+        if records[-1]["type"] == until:
+            return records
+    raise AssertionError(f"watch ended before a {until} record: {records}")
+
+
+def case_watch_stdout(quellon, radarsim):
+    """A closed standard output disarms and closes, as Ctrl-C does."""
+    sim, tcp = start_simulator(radarsim, "--no-shot-on-arm")
+    try:
+        watch = subprocess.Popen([quellon, *tcp, "watch", "--json"], stdout=subprocess.PIPE, text=True)
+        try:
+            assert [r["type"] for r in watch_records(watch, "armed")] == ["connected", "armed"]
+            watch.stdout.close()  # as `quellon watch --json | head -2` does
+            assert watch.wait(timeout=LIMIT) == 0
+        finally:
+            if watch.poll() is None:
+                watch.kill()
+                watch.wait()
+        assert json.loads(run([quellon, *tcp, "state", "--json"]).stdout)["armed"] is False, "left armed"
+    finally:
+        sim.terminate()
+        sim.wait(timeout=LIMIT)
+
+
+def case_watch_link(quellon, radarsim):
+    """A lost link ends the watch or, with --reconnect, is opened again."""
+
+    # The simulator closes each connection after three frames: the arm's answer, a shot, the re-arm's answer.
+    sim, tcp = start_simulator(radarsim, "--close-after", "3")
+    try:
+        p = run([quellon, *tcp, "watch", "--json", "--timeout", "30"], expect=1)
+        types = [json.loads(line)["type"] for line in p.stdout.splitlines()]
+        assert types == ["connected", "armed", "shot", "disconnected"], p.stdout
+        assert "link to the radar was lost" in p.stderr and "--reconnect" in p.stderr, p.stderr
+        p = run([quellon, *tcp, "watch", "--json", "--reconnect", "--count", "3", "--timeout", "30"])
+        records = [json.loads(line) for line in p.stdout.splitlines()]
+        assert [r["sequence"] for r in records if r["type"] == "shot"] == [1, 2, 3], p.stdout
+        kinds = [r["type"] for r in records]
+        assert kinds.count("disconnected") == 2 and kinds.count("connected") == 3, kinds
+        reconnecting = [r for r in records if r["type"] == "reconnecting"]
+        assert reconnecting and all(0 < r["delay_s"] <= 5 for r in reconnecting), reconnecting
+        for r in records:
+            is_record(r, r["type"])
+    finally:
+        sim.terminate()
+        sim.wait(timeout=LIMIT)
+
+    # A pty that hangs up (the simulator ends) ends the watch too.
+    sim, pty = start_pty_simulator(radarsim, "--no-shot-on-arm")
+    try:
+        watch = subprocess.Popen([quellon, "--port", pty, "watch"], stdout=subprocess.PIPE,
+                                 stderr=subprocess.PIPE, text=True)
+        try:
+            assert watch.stdout.readline().startswith("armed")
+            sim.terminate()
+            sim.wait(timeout=LIMIT)
+            assert watch.wait(timeout=LIMIT) == 1
+            assert "link to the radar was lost" in watch.stderr.read()
+        finally:
+            if watch.poll() is None:
+                watch.kill()
+                watch.wait()
+    finally:
+        if sim.poll() is None:
+            sim.terminate()
+            sim.wait(timeout=LIMIT)
 
 
 def case_samples(quellon, radarsim):
@@ -80,7 +169,7 @@ def case_shot_data(quellon, radarsim):
         try:
             ready, _, _ = select.select([watch.stdout], [], [], LIMIT)
             assert ready, "no shot from watch"
-            assert json.loads(watch.stdout.readline())["sequence"] == 1
+            assert next_shot(watch.stdout)["sequence"] == 1
             watch.send_signal(signal.SIGINT)
             assert watch.wait(timeout=LIMIT) == 0
         finally:
@@ -159,6 +248,73 @@ def case_commands(quellon, radarsim):
         sim.wait(timeout=LIMIT)
 
 
+def start_pty_simulator(radarsim, *extra):
+    sim = subprocess.Popen([radarsim, "--pty", "--delay", "0.2", *extra], stdout=subprocess.PIPE, text=True)
+    line = sim.stdout.readline().strip()
+    assert line.startswith("pty /dev/"), line
+    return sim, line[4:]
+
+
+def case_connections(quellon, radarsim):
+    """Ports by path, what list prints passed back, and open failures that say what to do."""
+    sim, pty = start_pty_simulator(radarsim)
+    try:
+        assert "signal processor" in run([quellon, "--port", pty, "info"]).stdout
+        with tempfile.TemporaryDirectory() as d:
+            # A radar bridge as the kernel shows it: its USB device, interface 0 and ttyUSB0 (COM1).
+            usb = os.path.join(d, "sys/bus/usb/devices")
+            for path, text in {"1-4/idVendor": "10c4", "1-4/idProduct": "ea60", "1-4/serial": "QR0042",
+                               "1-4:1.0/bInterfaceNumber": "00"}.items():
+                os.makedirs(os.path.dirname(os.path.join(usb, path)), exist_ok=True)
+                open(os.path.join(usb, path), "w").write(text + "\n")
+            os.makedirs(os.path.join(usb, "1-4:1.0/ttyUSB0"))
+            ports, by_id = os.path.join(d, "ports"), os.path.join(d, "by-id")
+            os.makedirs(ports)
+            os.makedirs(by_id)
+            os.symlink(pty, os.path.join(ports, "com1"))
+            stable = os.path.join(by_id, "usb-Quellon_Radar_QR0042-if00-port0")
+            os.symlink(pty, stable)
+            env = dict(os.environ, SPORTDEVICE_SYSFS_DIR=os.path.join(d, "sys"), SPORTDEVICE_COMPORT_DIR=ports,
+                       SPORTDEVICE_SERIAL_BY_ID_DIR=by_id)
+            listed = subprocess.run([quellon, "list"], capture_output=True, text=True, timeout=LIMIT, env=env).stdout
+            first = listed.splitlines()[1].strip()
+            assert first == stable and "COM1" in listed and "QR0042" in listed, listed
+            entry = json.loads(subprocess.run([quellon, "list", "--json"], capture_output=True, text=True,
+                                              timeout=LIMIT, env=env).stdout)["com_ports"][0]
+            assert entry["port"] == stable and entry["by_id"] == stable and entry["serial"] == "QR0042", entry
+            state = subprocess.run([quellon, "--port", first, "state", "--json"], capture_output=True, text=True,
+                                   timeout=LIMIT, env=env)
+            assert state.returncode == 0 and json.loads(state.stdout)["armed"] is False, state
+
+        p = run([quellon, "--port", "/dev/ttyUSB77", "info"], expect=1)
+        assert "no such port /dev/ttyUSB77" in p.stderr and "ports present" in p.stderr, p.stderr
+        # In use: a watch holds the port.
+        watch = subprocess.Popen([quellon, "--port", pty, "watch"], stdout=subprocess.PIPE, text=True)
+        try:
+            assert watch.stdout.readline().startswith("armed"), "watch did not arm"
+            p = run([quellon, "--port", pty, "info"], expect=1)
+            assert "in use by another program" in p.stderr and f"pid {watch.pid}" in p.stderr, p.stderr
+            watch.send_signal(signal.SIGINT)
+            assert watch.wait(timeout=LIMIT) == 0
+        finally:
+            if watch.poll() is None:
+                watch.kill()
+                watch.wait()
+        # Permission denied, as a user outside the port's group (needs root to become one).
+        if os.geteuid() == 0 and shutil.which("setpriv"):
+            p = run(["setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", quellon, "--port", pty, "info"],
+                    expect=1)
+            assert "permission denied on " + pty in p.stderr and "sudo usermod -aG" in p.stderr, p.stderr
+            assert "udevadm" in p.stderr, p.stderr
+    finally:
+        sim.terminate()
+        sim.wait(timeout=LIMIT)
+    p = run([quellon, "--usb", "0", "info"], expect=1)
+    assert "libSiUSBXp_v3_1.so" in p.stderr or "no USB device 0" in p.stderr, p.stderr
+    p = run([quellon, "--tcp", "no-such-host.invalid:5000", "info"], expect=1)
+    assert "cannot find the host no-such-host.invalid" in p.stderr, p.stderr
+
+
 def case_usage(quellon):
     run([quellon], expect=2)
     run([quellon, "--sim", "bogus"], expect=2)
@@ -179,8 +335,5 @@ def case_usage(quellon):
 
 
 if __name__ == "__main__":
-    {"watch": lambda: case_watch(sys.argv[2]),
-     "samples": lambda: case_samples(sys.argv[2], sys.argv[3]),
-     "shot_data": lambda: case_shot_data(sys.argv[2], sys.argv[3]),
-     "usage": lambda: case_usage(sys.argv[2]),
-     "commands": lambda: case_commands(sys.argv[2], sys.argv[3])}[sys.argv[1]]()
+    # tool_test.py CASE QUELLON [RADARSIM]: the case runs with the tools it names.
+    globals()["case_" + sys.argv[1]](*sys.argv[2:2 + globals()["case_" + sys.argv[1]].__code__.co_argcount])
