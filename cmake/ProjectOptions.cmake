@@ -20,15 +20,24 @@ function(project_target target)
   target_compile_options(${target} PRIVATE ${SPORTDEVICE_WARNINGS})
 endfunction()
 
-# project_test(<name> SOURCES ... [LIBS ...] [LABELS ...] [TIMEOUT s] [ENVIRONMENT VAR=value ...])
-# One GoogleTest executable, registered test by test with CTest.
+# project_test(<name> SOURCES ... [LIBS ...] [LABELS ...] [TIMEOUT s] [ENVIRONMENT VAR=value ...] [WINDOWS])
+# One GoogleTest executable, registered test by test with CTest. WINDOWS: the
+# test also makes sense in the Windows build, where it runs under Wine as one
+# CTest test per program (see cmake/WindowsBuild.cmake).
 function(project_test name)
   if(NOT SPORTDEVICE_BUILD_TESTS)
     return()
   endif()
-  cmake_parse_arguments(PT "" "TIMEOUT" "SOURCES;LIBS;LABELS;ENVIRONMENT" ${ARGN})
+  cmake_parse_arguments(PT "WINDOWS" "TIMEOUT" "SOURCES;LIBS;LABELS;ENVIRONMENT" ${ARGN})
   if(NOT PT_TIMEOUT)
     set(PT_TIMEOUT 60)
+  endif()
+  if(WIN32)
+    if(PT_WINDOWS)
+      windows_test(${name} SOURCES ${PT_SOURCES} LIBS ${PT_LIBS} LABELS ${PT_LABELS} TIMEOUT ${PT_TIMEOUT}
+                   ENVIRONMENT ${PT_ENVIRONMENT})
+    endif()
+    return()
   endif()
   add_executable(${name} ${PT_SOURCES})
   project_target(${name})

@@ -123,8 +123,13 @@ SPORTDEVICE_EXPORT SdBool SPORTDEVICE_CALL SetDSPBaudRate(TQuellonHandle Handle,
 /* The device's rate, addressed to DeviceID; the current target is unchanged. */
 SPORTDEVICE_EXPORT SdBool SPORTDEVICE_CALL SetDeviceBaudRate(TQuellonHandle Handle, int32_t BaudRate,
                                                              int32_t DeviceID, int32_t *RetErr);
-/* The address that requests go to (ID_DSP after NewInstance). */
-SPORTDEVICE_EXPORT void SPORTDEVICE_CALL SetTargetID(TQuellonHandle Handle, uint8_t TargetID);
+/* The address that requests go to (ID_DSP after NewInstance). On 32-bit
+ * Windows this one export takes Handle in EAX and TargetID in EDX (DL) and
+ * nothing on the stack; a compiler without that convention calls it from
+ * assembly: mov eax, Handle / mov edx, TargetID / call SetTargetID. */
+#if defined(SPORTDEVICE_REGISTER_CALL)
+SPORTDEVICE_EXPORT void SPORTDEVICE_REGISTER_CALL SetTargetID(TQuellonHandle Handle, uint8_t TargetID);
+#endif
 
 /* ---- Callbacks (null removes; callable at any time from any thread) -------- */
 

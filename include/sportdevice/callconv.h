@@ -13,6 +13,19 @@
 #define SPORTDEVICE_CALL
 #endif
 
+/* SetTargetID of the radar library keeps the register convention that
+ * existing 32-bit Windows hosts call it with: the first argument in EAX, the
+ * second in EDX, nothing on the stack (so nothing to remove). GCC and Clang
+ * name it regparm(2). Other 32-bit Windows compilers have no such
+ * convention: their hosts load the registers themselves (quellon.h). */
+#if defined(_WIN32) && !defined(_WIN64)
+#if defined(__GNUC__)
+#define SPORTDEVICE_REGISTER_CALL __attribute__((regparm(2)))
+#endif
+#else
+#define SPORTDEVICE_REGISTER_CALL
+#endif
+
 /* Exported functions carry default visibility; everything else is hidden. */
 #if defined(_WIN32)
 #define SPORTDEVICE_EXPORT

@@ -20,7 +20,7 @@ class LegacyPort {
   // Closes the port, trying a bounded number of times; true once closed.
   bool close();
   bool is_open() const { return port_.is_open(); }
-  int poll_fd() const { return port_.native_handle(); }
+  int poll_fd() const { return static_cast<int>(port_.native_handle()); }
 
   // Waits at most timeout_ms for input (or a hang-up, which the read reports).
   Input wait_input(int timeout_ms) const;

@@ -5,6 +5,16 @@
 
 namespace sd::platform {
 
+// File name of the shared library called `stem` on this platform:
+// "lib<stem>.so" on Linux, "<stem>.dll" on Windows.
+inline std::string shared_library_file_name(const std::string& stem) {
+#if defined(_WIN32)
+  return stem + ".dll";
+#else
+  return "lib" + stem + ".so";
+#endif
+}
+
 class DynamicLibrary {
  public:
   DynamicLibrary() = default;

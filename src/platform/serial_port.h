@@ -38,9 +38,9 @@ class SerialPort {
   // is still left (a device that stopped taking data cannot hold the close),
   // restores the settings saved at open and closes. Does nothing when closed.
   void close();
-  bool is_open() const { return fd_ >= 0; }
-  // The open port's descriptor (-1 when closed), for waits of the platform layer.
-  int native_handle() const { return fd_; }
+  bool is_open() const { return fd_ != kNoNativeHandle; }
+  // The open port's descriptor or handle (kNoNativeHandle when closed), for the platform layer.
+  std::intptr_t native_handle() const { return fd_; }
 
   // Raw 8N1 at `baud`, starting from the settings saved at open.
   bool set_baud(int baud);
@@ -56,8 +56,9 @@ class SerialPort {
   bool write_all(const std::uint8_t* data, std::size_t count);
 
  private:
+  // The line settings saved at open, and whatever else the backend keeps per open port.
   struct SavedSettings;
-  int fd_ = -1;
+  std::intptr_t fd_ = kNoNativeHandle;
   std::unique_ptr<SavedSettings> saved_;
 };
 

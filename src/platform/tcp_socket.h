@@ -32,7 +32,7 @@ class TcpSocket {
   // nothing open, when the socket cannot be created or the connection fails.
   bool connect(std::uint32_t address, std::uint16_t port);
   void close();
-  bool is_open() const { return fd_ >= 0; }
+  bool is_open() const { return fd_ != kNoNativeHandle; }
 
   // Waits until something can be received (data, end of stream, error) or `stop` is signalled.
   IoReadiness wait_readable(const WakeEvent& stop) const;
@@ -46,7 +46,10 @@ class TcpSocket {
   void shutdown();
 
  private:
-  int fd_ = -1;
+  std::intptr_t fd_ = kNoNativeHandle;
+  // What a backend keeps beside the socket while connected, where it needs
+  // more (a readiness event to wait on together with the stop request).
+  [[maybe_unused]] void* backend_ = nullptr;
 };
 
 }  // namespace sd::platform

@@ -5,7 +5,13 @@
 // waits never wake on their own except at their time limit.
 #pragma once
 
+#include <cstdint>
+
 namespace sd::platform {
+
+// OS objects (descriptors, handles, sockets) are held as pointer-sized values;
+// this one stands for none on every backend.
+inline constexpr std::intptr_t kNoNativeHandle = -1;
 
 class WakeEvent {
  public:
@@ -15,7 +21,7 @@ class WakeEvent {
   WakeEvent& operator=(const WakeEvent&) = delete;
 
   // False when the system could not create the event (then waits only time out).
-  bool valid() const { return handle_ >= 0; }
+  bool valid() const { return handle_ != kNoNativeHandle; }
 
   void signal();
   bool signalled() const;
@@ -23,11 +29,11 @@ class WakeEvent {
   // Waits at most timeout_ms (negative: without limit) for the signal; true when signalled.
   bool wait(int timeout_ms) const;
 
-  // The descriptor the backend polls; for the platform's own use.
-  int native_handle() const { return handle_; }
+  // The descriptor or handle the backend waits on; for the platform's own use.
+  std::intptr_t native_handle() const { return handle_; }
 
  private:
-  int handle_ = -1;
+  std::intptr_t handle_ = kNoNativeHandle;
 };
 
 // Outcome of waiting for a link to become readable.

@@ -153,8 +153,9 @@ void FrameParser::feed(const std::uint8_t* data, std::size_t count) {
           framing_found = true;
           break;
         }
-        sum += static_cast<std::uint32_t>(_mm_cvtsi128_si64(sums)) +
-               static_cast<std::uint32_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(sums, sums)));
+        // The low 32 bits of each lane are all the running sum keeps (also on 32-bit x86).
+        sum += static_cast<std::uint32_t>(_mm_cvtsi128_si32(sums)) +
+               static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_unpackhi_epi64(sums, sums)));
         if (framing_found) goto run_done;
       }
 #endif

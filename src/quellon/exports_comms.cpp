@@ -45,7 +45,7 @@ SPORTDEVICE_EXPORT SdBool SPORTDEVICE_CALL SetDeviceBaudRate(TQuellonHandle Hand
   });
 }
 
-SPORTDEVICE_EXPORT void SPORTDEVICE_CALL SetTargetID(TQuellonHandle Handle, uint8_t TargetID) {
+SPORTDEVICE_EXPORT void SPORTDEVICE_REGISTER_CALL SetTargetID(TQuellonHandle Handle, uint8_t TargetID) {
   VoidCall(Handle, [&](TSportSensorCore& Core) { (void)Core.SetTargetID(TargetID); });
 }
 

@@ -3,13 +3,14 @@
 #include <mutex>
 
 #include "platform/dynamic_library.h"
+#include "sportdevice/callconv.h"
 
 namespace Ostrel::Tennis {
 namespace {
 
-using LoadStringFunction = int (*)(unsigned id, char* buffer, int size);
+using LoadStringFunction = int(SPORTDEVICE_CALL*)(unsigned id, char* buffer, int size);
 
-constexpr const char* kLanguageLibrary = "libParlora.so";
+const std::string kLanguageLibrary = sd::platform::shared_library_file_name("Parlora");
 
 struct LanguagePack {
   std::mutex lock;

@@ -9,7 +9,7 @@
 namespace sd::platform::linux_backend {
 
 IoReadiness wait_descriptor(int fd, short events, const WakeEvent* wake, int timeout_ms) {
-  pollfd p[2] = {{fd, events, 0}, {wake != nullptr ? wake->native_handle() : -1, POLLIN, 0}};
+  pollfd p[2] = {{fd, events, 0}, {wake != nullptr ? static_cast<int>(wake->native_handle()) : -1, POLLIN, 0}};
   const nfds_t count = (wake != nullptr && wake->valid()) ? 2 : 1;
   for (;;) {
     const int r = ::poll(p, count, timeout_ms);

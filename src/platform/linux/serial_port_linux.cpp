@@ -147,7 +147,7 @@ long SerialPort::read(std::uint8_t* buffer, std::size_t capacity) {
   if (n > 0) return static_cast<long>(n);
   if (n < 0) return (errno == EAGAIN || errno == EINTR) ? 0 : -1;
   // Nothing read: either simply nothing buffered, or the device has hung up.
-  pollfd p{fd_, POLLIN, 0};
+  pollfd p{static_cast<int>(fd_), POLLIN, 0};
   if (::poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) return -1;
   return 0;
 }

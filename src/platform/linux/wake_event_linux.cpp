@@ -32,7 +32,7 @@ bool WakeEvent::wait(int timeout_ms) const {
     }
     return false;
   }
-  pollfd p{handle_, POLLIN, 0};
+  pollfd p{static_cast<int>(handle_), POLLIN, 0};
   int r;
   do {
     r = ::poll(&p, 1, timeout_ms);

@@ -2,4 +2,5 @@
 # src/protocol/CMakeLists.txt.
 project_test(records_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/records_test.cpp ${CMAKE_CURRENT_LIST_DIR}/records_layout_test.c
-  LIBS sportdevice_headers)
+  LIBS sportdevice_headers
+  WINDOWS)

@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+#include "sportdevice/callconv.h"
+
 namespace sd::usbxp {
 
 using SI_STATUS = std::int32_t;
@@ -53,29 +55,30 @@ inline constexpr int SI_DEVICE_STRING_BYTES = 514;
 // Devices the enumeration takes from the library at most.
 inline constexpr std::uint32_t SI_MAX_DEVICES = 256;
 
+// The vendor library's functions use the platform's standard convention (stdcall on 32-bit Windows).
 extern "C" {
-using SI_GetNumDevicesProc = SI_STATUS (*)(std::uint32_t* NumDevices);
-using SI_GetProductStringProc = SI_STATUS (*)(std::uint32_t DeviceNum, void* DeviceString, std::uint32_t Flags);
-using SI_OpenProc = SI_STATUS (*)(std::uint32_t DeviceNum, SI_HANDLE* Handle);
-using SI_Close2Proc = SI_STATUS (*)(SI_HANDLE* Handle);
-using SI_Close3Proc = SI_STATUS (*)(SI_HANDLE Handle);
-using SI_Read2Proc = SI_STATUS (*)(SI_HANDLE Handle, void* Buffer, std::uint32_t BytesToRead,
+using SI_GetNumDevicesProc = SI_STATUS(SPORTDEVICE_CALL*)(std::uint32_t* NumDevices);
+using SI_GetProductStringProc = SI_STATUS(SPORTDEVICE_CALL*)(std::uint32_t DeviceNum, void* DeviceString, std::uint32_t Flags);
+using SI_OpenProc = SI_STATUS(SPORTDEVICE_CALL*)(std::uint32_t DeviceNum, SI_HANDLE* Handle);
+using SI_Close2Proc = SI_STATUS(SPORTDEVICE_CALL*)(SI_HANDLE* Handle);
+using SI_Close3Proc = SI_STATUS(SPORTDEVICE_CALL*)(SI_HANDLE Handle);
+using SI_Read2Proc = SI_STATUS(SPORTDEVICE_CALL*)(SI_HANDLE Handle, void* Buffer, std::uint32_t BytesToRead,
                                    std::uint32_t* BytesReturned);
-using SI_Read3Proc = SI_STATUS (*)(SI_HANDLE Handle, void* Buffer, std::uint32_t BytesToRead,
+using SI_Read3Proc = SI_STATUS(SPORTDEVICE_CALL*)(SI_HANDLE Handle, void* Buffer, std::uint32_t BytesToRead,
                                    std::uint32_t* BytesReturned, void* Overlapped);
-using SI_Write2Proc = SI_STATUS (*)(SI_HANDLE Handle, const void* Buffer, std::uint32_t BytesToWrite,
+using SI_Write2Proc = SI_STATUS(SPORTDEVICE_CALL*)(SI_HANDLE Handle, const void* Buffer, std::uint32_t BytesToWrite,
                                     std::uint32_t* BytesWritten);
-using SI_Write3Proc = SI_STATUS (*)(SI_HANDLE Handle, const void* Buffer, std::uint32_t BytesToWrite,
+using SI_Write3Proc = SI_STATUS(SPORTDEVICE_CALL*)(SI_HANDLE Handle, const void* Buffer, std::uint32_t BytesToWrite,
                                     std::uint32_t* BytesWritten, void* Overlapped);
-using SI_SetTimeoutsProc = SI_STATUS (*)(std::uint32_t ReadTimeout, std::uint32_t WriteTimeout);
-using SI_CheckRXQueueProc = SI_STATUS (*)(SI_HANDLE Handle, std::uint32_t* NumBytesInQueue,
+using SI_SetTimeoutsProc = SI_STATUS(SPORTDEVICE_CALL*)(std::uint32_t ReadTimeout, std::uint32_t WriteTimeout);
+using SI_CheckRXQueueProc = SI_STATUS(SPORTDEVICE_CALL*)(SI_HANDLE Handle, std::uint32_t* NumBytesInQueue,
                                           std::uint32_t* QueueStatus);
-using SI_SetBaudRateProc = SI_STATUS (*)(SI_HANDLE Handle, std::uint32_t BaudRate);
-using SI_SetLineControlProc = SI_STATUS (*)(SI_HANDLE Handle, std::uint16_t LineControl);
-using SI_SetFlowControlProc = SI_STATUS (*)(SI_HANDLE Handle, std::uint8_t CTS_MaskCode, std::uint8_t RTS_MaskCode,
+using SI_SetBaudRateProc = SI_STATUS(SPORTDEVICE_CALL*)(SI_HANDLE Handle, std::uint32_t BaudRate);
+using SI_SetLineControlProc = SI_STATUS(SPORTDEVICE_CALL*)(SI_HANDLE Handle, std::uint16_t LineControl);
+using SI_SetFlowControlProc = SI_STATUS(SPORTDEVICE_CALL*)(SI_HANDLE Handle, std::uint8_t CTS_MaskCode, std::uint8_t RTS_MaskCode,
                                             std::uint8_t DTR_MaskCode, std::uint8_t DSR_MaskCode,
                                             std::uint8_t DCD_MaskCode, std::int32_t FlowXonXoff);
-using SI_FlushBuffersProc = SI_STATUS (*)(SI_HANDLE Handle, std::uint8_t FlushTransmit, std::uint8_t FlushReceive);
+using SI_FlushBuffersProc = SI_STATUS(SPORTDEVICE_CALL*)(SI_HANDLE Handle, std::uint8_t FlushTransmit, std::uint8_t FlushReceive);
 }
 
 }  // namespace sd::usbxp

@@ -58,22 +58,22 @@ class TUSBXpSportDevice : public TThreadedSportDevice {
   std::shared_ptr<const usbxp::TUSBXpLibrary> FLibrary;
 };
 
-// Generation 2 of the library, "libSiUSBXp_v2_4_2.so".
+// Generation 2 of the library, "libSiUSBXp_v2_4_2.so" ("SiUSBXp_v2_4_2.dll" on Windows).
 class TUSBXp2SportDevice final : public TUSBXpSportDevice {
  public:
   explicit TUSBXp2SportDevice(TransportTag Tag) : TUSBXpSportDevice(Tag) { LoadDLL(); }
-  std::string SiUSBXpDLLFileName() const override { return "libSiUSBXp_v2_4_2.so"; }
+  std::string SiUSBXpDLLFileName() const override { return platform::shared_library_file_name("SiUSBXp_v2_4_2"); }
 
  protected:
   std::unique_ptr<TUSBXpLink> CreateLink(std::shared_ptr<const usbxp::TUSBXpLibrary> Library,
                                          usbxp::SI_HANDLE DeviceHandle) override;
 };
 
-// Generation 3 of the library, "libSiUSBXp_v3_1.so".
+// Generation 3 of the library, "libSiUSBXp_v3_1.so" ("SiUSBXp_v3_1.dll" on Windows).
 class TUSBXp3SportDevice final : public TUSBXpSportDevice {
  public:
   explicit TUSBXp3SportDevice(TransportTag Tag) : TUSBXpSportDevice(Tag) { LoadDLL(); }
-  std::string SiUSBXpDLLFileName() const override { return "libSiUSBXp_v3_1.so"; }
+  std::string SiUSBXpDLLFileName() const override { return platform::shared_library_file_name("SiUSBXp_v3_1"); }
 
  protected:
   std::unique_ptr<TUSBXpLink> CreateLink(std::shared_ptr<const usbxp::TUSBXpLibrary> Library,

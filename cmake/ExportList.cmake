@@ -1,0 +1,30 @@
+# read_export_list(<exports.txt> <names-var> <ordinals-var>)
+#
+# The names a library exports on Windows, from its export list: one name per
+# line, '#' starts a comment; a comment that is a number is the name's
+# ordinal; a comment "not on Windows" leaves the name out of the DLL. The
+# ordinals list has one entry per name, empty where the list gives none.
+function(read_export_list file names_var ordinals_var)
+  file(STRINGS ${file} lines)
+  set(names "")
+  set(ordinals "")
+  foreach(line IN LISTS lines)
+    set(comment "")
+    if(line MATCHES "#(.*)$")
+      string(STRIP "${CMAKE_MATCH_1}" comment)
+    endif()
+    string(REGEX REPLACE "#.*$" "" name "${line}")
+    string(STRIP "${name}" name)
+    if(name STREQUAL "" OR comment STREQUAL "not on Windows")
+      continue()
+    endif()
+    list(APPEND names ${name})
+    if(comment MATCHES "^[0-9]+$")
+      list(APPEND ordinals ${comment})
+    else()
+      list(APPEND ordinals "-")
+    endif()
+  endforeach()
+  set(${names_var} "${names}" PARENT_SCOPE)
+  set(${ordinals_var} "${ordinals}" PARENT_SCOPE)
+endfunction()
