@@ -45,11 +45,12 @@ function(windows_test_properties test)
   if(NOT WP_TIMEOUT)
     set(WP_TIMEOUT 60)
   endif()
-  set(props FIXTURES_REQUIRED wine TIMEOUT ${WP_TIMEOUT} LABELS "windows;${WP_LABELS}")
+  set(labels windows ${WP_LABELS})
+  list(REMOVE_ITEM labels "")
+  set_tests_properties(${test} PROPERTIES FIXTURES_REQUIRED wine TIMEOUT ${WP_TIMEOUT} LABELS "${labels}")
   if(WP_ENVIRONMENT)
-    list(APPEND props ENVIRONMENT "${WP_ENVIRONMENT}")
+    set_tests_properties(${test} PROPERTIES ENVIRONMENT "${WP_ENVIRONMENT}")
   endif()
-  set_tests_properties(${test} PROPERTIES ${props})
 endfunction()
 
 # windows_test(<name> SOURCES ... [LIBS ...] [LABELS ...] [TIMEOUT s] [ENVIRONMENT ...]):
@@ -79,4 +80,42 @@ function(windows_dll_table_tests)
               -DORDINALS=${ordinals} -P ${PROJECT_SOURCE_DIR}/cmake/CheckDllTables.cmake)
     set_tests_properties(${target}_dll_tables PROPERTIES TIMEOUT 30 LABELS windows)
   endforeach()
+endfunction()
+
+# The tests' device is the native simulator, radarsim, built for this machine
+# (an x86-64 program beside the Windows ones): the one given here, or else one
+# built from these sources in a folder of this build.
+set(SPORTDEVICE_HOST_RADARSIM "" CACHE FILEPATH "radarsim for this machine; empty: built in <build>/host")
+if(SPORTDEVICE_HOST_RADARSIM)
+  set(SPORTDEVICE_RADARSIM ${SPORTDEVICE_HOST_RADARSIM})
+  add_custom_target(host_radarsim)
+else()
+  include(ExternalProject)
+  set(SPORTDEVICE_RADARSIM ${CMAKE_BINARY_DIR}/host/tools/radarsim/radarsim)
+  ExternalProject_Add(host_radarsim
+    SOURCE_DIR ${PROJECT_SOURCE_DIR}
+    BINARY_DIR ${CMAKE_BINARY_DIR}/host
+    CMAKE_GENERATOR ${CMAKE_GENERATOR}
+    CMAKE_ARGS -DCMAKE_BUILD_TYPE=Release -DSPORTDEVICE_BUILD_TESTS=OFF -DSPORTDEVICE_BUILD_BENCHMARKS=OFF
+    BUILD_COMMAND ${CMAKE_COMMAND} --build <BINARY_DIR> --target radarsim
+    BUILD_ALWAYS ON
+    BUILD_BYPRODUCTS ${SPORTDEVICE_RADARSIM}
+    INSTALL_COMMAND ""
+    USES_TERMINAL_BUILD ON)
+endif()
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+
+# windows_sim_test(<name> SOURCES ... [LIBS ...] [SIM --tcp|--com N|--arg A ...] [TIMEOUT s] [LABELS ...]):
+# a GoogleTest program run under Wine with native simulators beside it (cmake/wine/with-radarsim).
+function(windows_sim_test name)
+  cmake_parse_arguments(WS "" "TIMEOUT" "SOURCES;LIBS;SIM;LABELS" ${ARGN})
+  add_executable(${name} ${WS_SOURCES})
+  project_target(${name})
+  target_link_libraries(${name} PRIVATE ${WS_LIBS} GTest::gtest GTest::gtest_main Threads::Threads)
+  add_dependencies(${name} host_radarsim)
+  add_test(NAME ${name}
+    COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/cmake/wine/with-radarsim ${SPORTDEVICE_RADARSIM} ${WS_SIM}
+            -- ${SPORTDEVICE_WINE_RUNNER} $<TARGET_FILE:${name}> --gtest_brief=1)
+  windows_test_properties(${name} TIMEOUT ${WS_TIMEOUT} LABELS threads ${WS_LABELS}
+                          ENVIRONMENT WINEPREFIX=${SPORTDEVICE_WINEPREFIX})
 endfunction()
