@@ -282,6 +282,9 @@ class TSportSensorCore {
 
  private:
   friend class TCommand;
+  // In-process harnesses (fuzz/) put a transport of their own in place of
+  // the active one and look at the request engine; nothing else uses it.
+  friend struct TSportSensorCoreTestAccess;
 
   // The context value a transport hands back: the core and the transport itself.
   struct TTransportSlot {

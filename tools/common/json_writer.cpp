@@ -2,6 +2,7 @@
 
 #include "utc_time.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 
@@ -85,9 +86,10 @@ JsonWriter& JsonWriter::key(std::string_view name) {
 JsonWriter& JsonWriter::value(double number) {
   if (!std::isfinite(number)) return null();
   separate();
+  // Seven significant digits, as "%.7g" gives them in the C locale, but never a decimal comma.
   char buf[32];
-  std::snprintf(buf, sizeof buf, "%.7g", number);
-  out_ += buf;
+  const auto r = std::to_chars(buf, buf + sizeof buf, number, std::chars_format::general, 7);
+  out_.append(buf, r.ptr);
   return *this;
 }
 

@@ -1,6 +1,6 @@
 // A small JSON writer: objects, arrays, numbers, texts, booleans. Enough for
-// the tools' output; numbers use "." whatever the locale (the tools never set
-// one), non-finite numbers are written as null.
+// the tools' output; numbers use "." whatever the locale (they are not
+// formatted through the C library), non-finite numbers are written as null.
 #pragma once
 
 #include <cstdint>

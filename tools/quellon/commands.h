@@ -30,6 +30,8 @@ int run_arm(Session& session, const Options& options);
 int run_disarm(Session& session, const Options& options);
 int run_info(Session& session, const Options& options);
 int run_watch(Session& session, StopSignals& signals, const Options& options);
+// bridge: shots to a golf simulator (bridge/command_bridge.cpp).
+int run_bridge(Session& session, StopSignals& signals, const Options& options);
 int run_params(Session& session, const Options& options);
 int run_dparam(Session& session, const Options& options);
 int run_tilt(Session& session, const Options& options);

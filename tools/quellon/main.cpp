@@ -77,9 +77,10 @@ int run(int argc, char** argv) {
 
   Runner runner = nullptr;
   const bool watch = o.command == "watch";
+  const bool bridge = o.command == "bridge";
   for (const Command& c : kCommands)
     if (o.command == c.name) runner = c.run;
-  if (runner == nullptr && !watch) return usage_error("unknown command \"" + o.command + "\"");
+  if (runner == nullptr && !watch && !bridge) return usage_error("unknown command \"" + o.command + "\"");
 
   // A closed standard output shows as a failed write (EPIPE), not a killed tool.
   std::signal(SIGPIPE, SIG_IGN);
@@ -87,7 +88,9 @@ int run(int argc, char** argv) {
   Session session;
   if (!session.open(o.conn)) return kExitDevice;  // the session said why
   signals.set_abort_handle(session.handle());
-  const int status = watch ? run_watch(session, signals, o) : runner(session, o);
+  const int status = watch    ? run_watch(session, signals, o)
+                     : bridge ? run_bridge(session, signals, o)
+                              : runner(session, o);
   signals.set_abort_handle(0);
   return status;
 }

@@ -132,6 +132,8 @@ void build_command_line(CLI::App& app, Options& o) {
   write->add_flag("--avr", o.avr, "the microcontroller's firmware");
   write->add_option("--info", o.info, "text passed to the boot manager (at most 508 characters)")->type_name("TEXT");
 
+  add_bridge_command(app, o);
+
   CLI::App* raw = command(app, "raw", "send one message to the target, print the answer (--tcp, --com, --port, --sim)");
   positional(raw, o, "TYPE", "message name (MSG_ARM) or type (decimal, or hex with 0x)");
   raw->add_option_function<std::vector<std::string>>(

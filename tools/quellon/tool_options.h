@@ -18,6 +18,9 @@ struct Options {
   bool fast = false;       // samples download --fast
   bool avr = false;        // firmware write --avr
   bool reconnect = false;  // watch --reconnect
+  bool once = false;            // bridge --once
+  bool flip_azimuth = false;    // bridge --flip-azimuth
+  bool flip_side_spin = false;  // bridge --flip-side-spin
   std::string output;      // -o FILE ("-": standard output)
   std::string info;        // firmware write --info TEXT
   int count = 0;           // watch --count N: stop after N shots (0: until Ctrl-C)
@@ -30,6 +33,8 @@ struct Options {
 
 // Declares every command and option of the tool on `app`, bound to `options`.
 void build_command_line(CLI::App& app, Options& options);
+// The bridge command and its options (bridge/command_bridge.cpp).
+void add_bridge_command(CLI::App& app, Options& options);
 // After a successful parse: fills options.command and options.words.
 void finish_command_line(const CLI::App& app, Options& options);
 

@@ -1,0 +1,330 @@
+#include "bridge.h"
+
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+#include "open_connect_format.h"
+#include "opengolfsim_format.h"
+
+namespace quellon_tool::bridge {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
+std::atomic<Bridge*> g_bridge{nullptr};
+
+void SPORTDEVICE_CALL on_results(const TFlightResults* r, int32_t) {
+  if (Bridge* b = g_bridge.load(); b != nullptr && r != nullptr) b->first_generation_shot(*r);
+}
+void SPORTDEVICE_CALL on_results2(const TFlightResults2* r, int32_t) {
+  if (Bridge* b = g_bridge.load(); b != nullptr && r != nullptr) b->second_generation_shot(*r);
+}
+void SPORTDEVICE_CALL on_read_error(int32_t, int32_t) {
+  if (Bridge* b = g_bridge.load(); b != nullptr) b->radar_link_lost();
+}
+
+int poll_timeout(Clock::time_point now, Clock::time_point until) {
+  if (until <= now) return 0;
+  const auto ms = std::chrono::duration_cast<milliseconds>(until - now).count() + 1;
+  return static_cast<int>(std::min<long long>(ms, 60000));
+}
+
+std::string text_of(const tools::JsonValue* v) {
+  if (v == nullptr) return "";
+  if (v->is_string()) return v->string;
+  if (v->is_number()) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%g", v->number);
+    return buf;
+  }
+  return "";
+}
+
+}  // namespace
+
+const char* protocol_name(Protocol p) { return p == Protocol::OpenConnect ? "open-connect" : "opengolfsim"; }
+int default_port(Protocol p) { return p == Protocol::OpenConnect ? 921 : 3111; }
+
+Bridge::Bridge(TQuellonHandle radar, BridgeConfig config)
+    : radar_(radar),
+      config_(std::move(config)),
+      log_(config_.out, config_.err, config_.json_log, protocol_name(config_.protocol)),
+      keeper_(
+          radar, config_.reopen_radar,
+          [this](bool ready, const std::string& event) {
+            ready_ = ready;
+            log_.status(event);
+            wake();
+          },
+          config_.radar_timing),
+      wake_fd_(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)),
+      pause_(config_.first_reconnect_pause) {}
+
+Bridge::~Bridge() {
+  keeper_.stop();
+  if (wake_fd_ >= 0) ::close(wake_fd_);
+}
+
+void Bridge::wake() {
+  const std::uint64_t one = 1;
+  if (wake_fd_ >= 0 && ::write(wake_fd_, &one, sizeof one) < 0) {
+    // The counter is full: the main loop has wake-ups waiting anyway.
+  }
+}
+
+void Bridge::drain_wake() {
+  std::uint64_t count = 0;
+  if (wake_fd_ >= 0 && ::read(wake_fd_, &count, sizeof count) < 0) {
+    // Nothing to drain.
+  }
+}
+
+void Bridge::stop() {
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    stop_ = true;
+  }
+  wake();
+}
+
+void Bridge::shot(const LaunchData& s) {
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    shots_.push_back(s);
+  }
+  ready_ = false;
+  keeper_.shot_arrived();
+  wake();
+}
+
+void Bridge::first_generation_shot(const TFlightResults& r) {
+  if (config_.on_callback) config_.on_callback();
+  // A radar that sends both forms sends the second first: take that one only.
+  if (seen_second_generation_) return;
+  shot(launch_data(r, config_.orientation));
+}
+
+void Bridge::second_generation_shot(const TFlightResults2& r) {
+  if (config_.on_callback) config_.on_callback();
+  seen_second_generation_ = true;
+  shot(launch_data(r, config_.orientation));
+}
+
+void Bridge::radar_link_lost() {
+  ready_ = false;
+  keeper_.link_lost();
+  wake();
+}
+
+bool Bridge::send(const std::string& object) {
+  std::string error;
+  if (!link_.send(object, config_.send_timeout, error)) {
+    disconnected("sending: " + error);
+    return false;
+  }
+  last_send_ = Clock::now();
+  log_.sent(object);
+  return true;
+}
+
+void Bridge::disconnected(const std::string& why) {
+  link_.close();
+  replies_.reset();
+  sent_status_ = -1;
+  pause_ = config_.first_reconnect_pause;
+  next_connect_ = Clock::now() + pause_;
+  reported_unreachable_ = false;
+  log_.status("simulator connection ended (" + why + "); reconnecting");
+}
+
+void Bridge::try_connect() {
+  std::string error;
+  if (!link_.connect(config_.host, config_.port, config_.connect_timeout, wake_fd_, error)) {
+    if (!reported_unreachable_) {
+      log_.status("simulator " + config_.host + ":" + std::to_string(config_.port) + " not reachable (" + error +
+                  "); trying again with a growing pause of up to " +
+                  std::to_string(config_.max_reconnect_pause.count() / 1000) + " s");
+      reported_unreachable_ = true;
+    }
+    next_connect_ = Clock::now() + pause_;
+    pause_ = std::min(pause_ * 2, config_.max_reconnect_pause);
+    return;
+  }
+  pause_ = config_.first_reconnect_pause;
+  reported_unreachable_ = false;
+  {
+    // Shots taken while no simulator was connected are old news: drop them.
+    std::lock_guard<std::mutex> lock(mu_);
+    if (!shots_.empty())
+      log_.problem(std::to_string(shots_.size()) + " shot(s) taken while no simulator was connected, not sent");
+    shots_.clear();
+  }
+  log_.status("connected to the simulator at " + config_.host + ":" + std::to_string(config_.port));
+  const bool ready = ready_;
+  if (config_.protocol == Protocol::OpenConnect) {
+    send(open_connect_heartbeat(config_.device_id, shot_number_, ready));
+  } else if (send(opengolfsim_status(ready))) {
+    sent_status_ = ready ? 1 : 0;
+  }
+}
+
+void Bridge::send_shots() {
+  std::deque<LaunchData> shots;
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    shots.swap(shots_);
+  }
+  for (const LaunchData& s : shots) {
+    if (!link_.connected()) {
+      log_.problem("shot not sent: no simulator connected");
+      continue;
+    }
+    if (config_.once && once_sent_) continue;
+    const int number = ++shot_number_;  // a number once given is never given again
+    const std::string object = config_.protocol == Protocol::OpenConnect
+                                   ? open_connect_shot(config_.device_id, number, s, true)
+                                   : opengolfsim_shot(s);
+    if (!send(object)) continue;
+    log_.shot(number, s);
+    if (config_.once) {
+      once_sent_ = true;
+      once_reply_ = false;
+    }
+  }
+}
+
+void Bridge::send_status_if_changed() {
+  if (config_.protocol != Protocol::OpenGolfSim || !link_.connected()) return;
+  const int ready = ready_ ? 1 : 0;
+  if (ready != sent_status_ && send(opengolfsim_status(ready == 1))) sent_status_ = ready;
+}
+
+void Bridge::on_reply(const Reply& reply) {
+  if (!reply.valid) {
+    log_.problem("simulator: " + reply.problem);
+    return;
+  }
+  const tools::JsonValue& v = reply.value;
+  if (!v.is_object()) {
+    log_.problem("simulator: a reply that is not an object");
+    return;
+  }
+  log_.received(v);
+  if (once_sent_) once_reply_ = true;
+  if (config_.protocol == Protocol::OpenConnect) {
+    const tools::JsonValue* code = v.find("Code");
+    const int c = code != nullptr && code->is_number() && std::isfinite(code->number) &&
+                          std::fabs(code->number) < 1e6
+                      ? static_cast<int>(code->number)
+                      : 0;
+    const std::string message = text_of(v.find("Message"));
+    if (c >= 500 && c < 600) {
+      log_.problem("simulator error " + std::to_string(c) + (message.empty() ? "" : ": " + message));
+    } else if (c == 201) {
+      const tools::JsonValue* player = v.find("Player");
+      const std::string handed = text_of(player != nullptr ? player->find("Handed") : nullptr);
+      const std::string club = text_of(player != nullptr ? player->find("Club") : nullptr);
+      log_.reply_line("player: " + (handed.empty() ? std::string("?") : handed) + ", club " +
+                      (club.empty() ? std::string("?") : club));
+    } else if (c != 200) {
+      log_.reply_line("simulator reply " + (c == 0 ? std::string("without a code") : std::to_string(c)) +
+                      (message.empty() ? "" : ": " + message));
+    }
+    return;
+  }
+  // OpenGolfSim: the result of a shot, at the top level or in a "result" member.
+  if (text_of(v.find("type")) != "result") return;
+  const tools::JsonValue* r = v.find("result");
+  if (r == nullptr || !r->is_object()) r = &v;
+  std::string text = "result:";
+  bool any = false;
+  for (const char* key : {"carry", "height", "roll", "total", "lateral"}) {
+    const std::string value = text_of(r->find(key));
+    if (value.empty()) continue;
+    text += std::string(any ? ", " : " ") + key + " " + value;
+    any = true;
+  }
+  log_.reply_line(any ? text : "result (no distances)");
+}
+
+void Bridge::read_replies() {
+  char buffer[4096];
+  for (;;) {
+    std::string error;
+    const long n = link_.receive(buffer, sizeof buffer, error);
+    if (n == -2) return;
+    if (n == 0) {
+      disconnected("closed by the simulator");
+      return;
+    }
+    if (n < 0) {
+      disconnected("receiving: " + error);
+      return;
+    }
+    replies_.feed(std::string_view(buffer, static_cast<std::size_t>(n)), [this](const Reply& r) { on_reply(r); });
+  }
+}
+
+int Bridge::run() {
+  if (!config_.json_log)
+    log_.status(std::string(protocol_name(config_.protocol)) + " bridge to " + config_.host + ":" +
+                std::to_string(config_.port) + " (Ctrl-C to stop)");
+  g_bridge = this;
+  SetTriggerCallback(radar_, &on_results);
+  SetTrigger2Callback(radar_, &on_results2);
+  SetCommsReadErrorCallback(radar_, &on_read_error);
+  keeper_.start();
+
+  Clock::time_point once_deadline = Clock::time_point::max();
+  for (;;) {
+    {
+      std::lock_guard<std::mutex> lock(mu_);
+      if (stop_) break;
+    }
+    auto now = Clock::now();
+    if (!link_.connected() && now >= next_connect_) try_connect();
+    if (link_.connected()) {
+      send_shots();
+      send_status_if_changed();
+    } else {
+      send_shots();  // reports and drops them
+    }
+    if (config_.once && once_sent_) {
+      if (once_deadline == Clock::time_point::max()) once_deadline = Clock::now() + config_.once_reply_wait;
+      if (once_reply_ || !link_.connected() || Clock::now() >= once_deadline) break;
+    }
+    now = Clock::now();
+    if (link_.connected() && config_.protocol == Protocol::OpenConnect &&
+        now >= last_send_ + config_.heartbeat_interval)
+      send(open_connect_heartbeat(config_.device_id, shot_number_, ready_));
+
+    now = Clock::now();
+    Clock::time_point until = link_.connected() ? Clock::time_point::max() : next_connect_;
+    if (link_.connected() && config_.protocol == Protocol::OpenConnect)
+      until = std::min(until, last_send_ + config_.heartbeat_interval);
+    if (once_deadline != Clock::time_point::max()) until = std::min(until, once_deadline);
+    pollfd fds[2] = {{wake_fd_, POLLIN, 0}, {link_.fd(), POLLIN, 0}};
+    const int count = link_.connected() ? 2 : 1;
+    const int ready = ::poll(fds, count, until == Clock::time_point::max() ? 60000 : poll_timeout(now, until));
+    if (ready <= 0) continue;
+    if ((fds[0].revents & POLLIN) != 0) drain_wake();
+    if (count == 2 && (fds[1].revents & (POLLIN | POLLHUP | POLLERR)) != 0) read_replies();
+  }
+
+  keeper_.stop();
+  SetCommsReadErrorCallback(radar_, nullptr);
+  SetTrigger2Callback(radar_, nullptr);
+  SetTriggerCallback(radar_, nullptr);
+  g_bridge = nullptr;
+  link_.close();
+  return config_.once && !once_sent_ ? 1 : 0;
+}
+
+}  // namespace quellon_tool::bridge
