@@ -31,6 +31,15 @@ add_test(NAME wine_prefix_start COMMAND ${PROJECT_SOURCE_DIR}/cmake/wine/wine-pr
 set_tests_properties(wine_prefix_start PROPERTIES FIXTURES_SETUP wine TIMEOUT 180)
 add_test(NAME wine_prefix_stop COMMAND ${PROJECT_SOURCE_DIR}/cmake/wine/wine-prefix stop ${SPORTDEVICE_WINEPREFIX})
 set_tests_properties(wine_prefix_stop PROPERTIES FIXTURES_CLEANUP wine TIMEOUT 60)
+# Programs with a display get a prefix and server of their own: Wine's desktop
+# belongs to the server and keeps the display of the program that opened it.
+set(SPORTDEVICE_DISPLAY_WINEPREFIX ${CMAKE_BINARY_DIR}/wineprefix-display)
+add_test(NAME wine_display_prefix_start
+  COMMAND ${PROJECT_SOURCE_DIR}/cmake/wine/wine-prefix start-with-display ${SPORTDEVICE_DISPLAY_WINEPREFIX})
+set_tests_properties(wine_display_prefix_start PROPERTIES FIXTURES_SETUP wine_display TIMEOUT 180)
+add_test(NAME wine_display_prefix_stop
+  COMMAND ${PROJECT_SOURCE_DIR}/cmake/wine/wine-prefix stop ${SPORTDEVICE_DISPLAY_WINEPREFIX})
+set_tests_properties(wine_display_prefix_stop PROPERTIES FIXTURES_CLEANUP wine_display TIMEOUT 60)
 
 # wine_path(<out> <path>): the path as a Windows program sees it (Wine's Z: drive).
 function(wine_path out path)
@@ -41,13 +50,16 @@ endfunction()
 # windows_test_properties(<test> [TIMEOUT s] [LABELS ...] [ENVIRONMENT ...]):
 # a test that runs in the Wine prefix, with a deadline.
 function(windows_test_properties test)
-  cmake_parse_arguments(WP "" "TIMEOUT" "LABELS;ENVIRONMENT" ${ARGN})
+  cmake_parse_arguments(WP "" "TIMEOUT;FIXTURE" "LABELS;ENVIRONMENT" ${ARGN})
   if(NOT WP_TIMEOUT)
     set(WP_TIMEOUT 60)
   endif()
+  if(NOT WP_FIXTURE)
+    set(WP_FIXTURE wine)
+  endif()
   set(labels windows ${WP_LABELS})
   list(REMOVE_ITEM labels "")
-  set_tests_properties(${test} PROPERTIES FIXTURES_REQUIRED wine TIMEOUT ${WP_TIMEOUT} LABELS "${labels}")
+  set_tests_properties(${test} PROPERTIES FIXTURES_REQUIRED ${WP_FIXTURE} TIMEOUT ${WP_TIMEOUT} LABELS "${labels}")
   if(WP_ENVIRONMENT)
     set_tests_properties(${test} PROPERTIES ENVIRONMENT "${WP_ENVIRONMENT}")
   endif()
@@ -105,10 +117,14 @@ else()
 endif()
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
 
-# windows_sim_test(<name> SOURCES ... [LIBS ...] [SIM --tcp|--com N|--arg A ...] [TIMEOUT s] [LABELS ...]):
-# a GoogleTest program run under Wine with native simulators beside it (cmake/wine/with-radarsim).
+# windows_sim_test(<name> SOURCES ... [LIBS ...] [SIM --tcp|--com N|--arg A ...] [TIMEOUT s] [LABELS ...]
+#                  [WITH_DISPLAY]):
+# a GoogleTest program run under Wine with native simulators beside it
+# (cmake/wine/with-radarsim), without a display. WITH_DISPLAY: run it a
+# second time, as <name>_with_display, in the prefix that has an Xvfb display,
+# with SPORTDEVICE_EXPECT_DESKTOP=1.
 function(windows_sim_test name)
-  cmake_parse_arguments(WS "" "TIMEOUT" "SOURCES;LIBS;SIM;LABELS" ${ARGN})
+  cmake_parse_arguments(WS "WITH_DISPLAY" "TIMEOUT" "SOURCES;LIBS;SIM;LABELS" ${ARGN})
   add_executable(${name} ${WS_SOURCES})
   project_target(${name})
   target_link_libraries(${name} PRIVATE ${WS_LIBS} GTest::gtest GTest::gtest_main Threads::Threads)
@@ -118,4 +134,16 @@ function(windows_sim_test name)
             -- ${SPORTDEVICE_WINE_RUNNER} $<TARGET_FILE:${name}> --gtest_brief=1)
   windows_test_properties(${name} TIMEOUT ${WS_TIMEOUT} LABELS threads ${WS_LABELS}
                           ENVIRONMENT WINEPREFIX=${SPORTDEVICE_WINEPREFIX})
+  if(WS_WITH_DISPLAY)
+    add_test(NAME ${name}_with_display
+      COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/cmake/wine/with-radarsim ${SPORTDEVICE_RADARSIM} ${WS_SIM}
+              -- ${SPORTDEVICE_WINE_RUNNER} $<TARGET_FILE:${name}> --gtest_brief=1)
+    windows_test_properties(${name}_with_display TIMEOUT ${WS_TIMEOUT} FIXTURE wine_display
+                            LABELS threads display ${WS_LABELS}
+                            ENVIRONMENT WINEPREFIX=${SPORTDEVICE_DISPLAY_WINEPREFIX}
+                                        SPORTDEVICE_WINEPREFIX=${SPORTDEVICE_DISPLAY_WINEPREFIX}
+                                        SPORTDEVICE_EXPECT_DESKTOP=1)
+    # Both use the same COM port link.
+    set_tests_properties(${name} ${name}_with_display PROPERTIES RESOURCE_LOCK ${name}_devices)
+  endif()
 endfunction()

@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include <cstdlib>
 #include <string>
 
 #include "kelbry.h"
@@ -51,14 +52,57 @@ TEST_F(KelbryDll, IdentifiesArmsAndReceivesAShotOnTheLoadingThread) {
   shots = 0;
   ASSERT_TRUE(SetTriggerCallback(on_shot, 0));
   ASSERT_TRUE(Arm(0, &err)) << ErrorText(err);
+  // The shot arrives between requests, through this thread's own message loop.
   const DWORD give_up = GetTickCount() + 10000;
-  while (shots == 0 && static_cast<LONG>(give_up - GetTickCount()) > 0) KelbryProcessMessages(200);
+  while (shots == 0 && static_cast<LONG>(give_up - GetTickCount()) > 0) {
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 200, QS_ALLINPUT);
+    MSG message;
+    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&message);
+  }
   ASSERT_EQ(shots, 1) << "no shot within the deadline";
   EXPECT_GT(last_speed, 10.0f);
-  EXPECT_EQ(callback_thread, GetCurrentThreadId());  // callbacks run on the host's thread, inside an export
+  EXPECT_EQ(callback_thread, GetCurrentThreadId());  // callbacks run on the window's thread, the host's
   TFlightResults last{};
   ASSERT_TRUE(GetLastShot(&last, &err));
   EXPECT_EQ(last.LaunchSpeed, last_speed);
+}
+
+// This thread's control window under `parent` (null: the desktop); other
+// programs in the same Wine session have theirs.
+HWND own_control_window(HWND parent) {
+  HWND w = nullptr;
+  while ((w = FindWindowExA(parent, w, "TControlForm", "ControlForm (DLL)")) != nullptr)
+    if (GetWindowThreadProcessId(w, nullptr) == GetCurrentThreadId()) return w;
+  return nullptr;
+}
+
+// The control window: made by the first export on this thread. With a
+// desktop (SPORTDEVICE_EXPECT_DESKTOP=1, under Xvfb) a hidden tool window that
+// stays on top; without one a window for messages only.
+TEST_F(KelbryDll, ControlWindowBelongsToTheLoadingThread) {
+  TCommInfo info{};
+  ASSERT_TRUE(GetComms(&info, 0));
+  const char* desktop = std::getenv("SPORTDEVICE_EXPECT_DESKTOP");
+  HWND window = own_control_window(nullptr);
+  if (desktop != nullptr && std::string(desktop) == "1") {
+    ASSERT_NE(window, nullptr);
+    RECT client{};
+    ASSERT_TRUE(GetClientRect(window, &client));
+    EXPECT_EQ(client.right - client.left, 710);
+    EXPECT_EQ(client.bottom - client.top, 503);
+    const LONG_PTR ex_style = GetWindowLongPtrA(window, GWL_EXSTYLE);
+    EXPECT_NE(ex_style & WS_EX_TOOLWINDOW, 0);
+    EXPECT_NE(ex_style & WS_EX_TOPMOST, 0);
+    EXPECT_FALSE(IsWindowVisible(window));
+    ShowKelbryForm();
+    EXPECT_TRUE(IsWindowVisible(window));
+    HideKelbryForm();
+    EXPECT_FALSE(IsWindowVisible(window));
+  } else if (window == nullptr) {
+    window = own_control_window(HWND_MESSAGE);
+    ASSERT_NE(window, nullptr);
+  }
+  EXPECT_EQ(GetWindowThreadProcessId(window, nullptr), GetCurrentThreadId());
 }
 
 TEST_F(KelbryDll, RefusesWhatTheLinuxLibraryRefuses) {
