@@ -265,7 +265,12 @@ TEST_F(LongOperations, DisposeAbortsARunningOperationAtOnce) {
          Memory(1, 600, silent);
        },
        [&](TQuellonHandle h, std::int32_t* e) { return DownloadSamplesFast(h, info.get(), e) != 0; },
-       [&] { return received(sim, MSG_DARRAY_GET).size(); }, true},
+       [&] {
+         std::size_t requests = 0;  // the cancel that the abort sends is not one
+         for (const TRadarMessage& m : received(sim, MSG_DARRAY_GET)) requests += m.Data[9] == darsCHANNEL_REQ;
+         return requests;
+       },
+       true},
       // No block is ever answered: 1.5 s of silence.
       {"WriteFirmware",
        [&] {
