@@ -437,6 +437,71 @@ void packet_input_seeds(const fs::path& dir) {
   write(dir, "empty_lines", {0x00, '\n', '\n'});
 }
 
+// Sensor-core calls: callbacks, mode, the calls, then one part per message the
+// core sends (see quellon_requests_fuzz.cpp).
+Bytes part_answer(std::size_t size, bool echo = true, std::uint8_t start = 1) {
+  Bytes out = {static_cast<std::uint8_t>(0x10 | (echo ? 0x20 : 0)), static_cast<std::uint8_t>(size)};
+  const Bytes c = counting(size, start);
+  out.insert(out.end(), c.begin(), c.end());
+  return out;
+}
+
+// A part of messages only (up to 7), each {type, sender offset 0, size, payload}.
+Bytes part_messages(const std::vector<std::pair<std::uint8_t, Bytes>>& messages) {
+  Bytes out = {static_cast<std::uint8_t>((messages.size() & 7) << 1)};
+  for (const auto& [type, payload] : messages) {
+    out.insert(out.end(), {static_cast<std::uint8_t>(type | IS_DATA), 0, static_cast<std::uint8_t>(payload.size())});
+    out.insert(out.end(), payload.begin(), payload.end());
+  }
+  return out;
+}
+
+void requests_seeds(const fs::path& dir) {
+  constexpr int kCalls = 52;
+  for (int call = 0; call < kCalls; ++call) {
+    for (const std::size_t size : {std::size_t{8}, std::size_t{64}, std::size_t{200}}) {
+      Bytes s = {0xFF, 0x00, 1, static_cast<std::uint8_t>(call), 3, 2};
+      for (int i = 0; i < 4; ++i) s = cat({s, part_answer(size, i == 0)});
+      write(dir, "call_" + std::to_string(call) + "_answers_" + std::to_string(size), s);
+    }
+  }
+  // A fast download of one channel of 200 samples: the header, then the
+  // blocks and the end of the channel.
+  Bytes info(126, 0);
+  info[0] = 1;
+  sd::set_INT24(&info[1], 200);
+  info[4] = 1;
+  write(dir, "fast_download",
+        cat({{0x40, 0x00, 1, 38, 0, 0}, part_answer(126, false), part_messages({{MSG_DARRAY_SET, sample_block(0, 100, 12, 0)},
+                                                                              {MSG_DARRAY_SET, sample_block(100, 100, 8, 0)},
+                                                                              {MSG_DARRAY_SET, darray_state(darsCHANNEL_COMPLETE)}})}));
+  write(dir, "fast_download_gap",
+        cat({{0x40, 0x00, 1, 39, 0, 0}, part_messages({{MSG_DARRAY_SET, sample_block(0, 2, 12, 0)},
+                                                       {MSG_DARRAY_SET, sample_block(4, 1, 8, 0)},
+                                                       {MSG_DARRAY_SET, darray_state(darsCHANNEL_COMPLETE)}}),
+             part_messages({{MSG_DARRAY_SET, sample_block(2, 2, 3, 0)}, {MSG_DARRAY_SET, darray_state(darsCHANNEL_COMPLETE)}})}));
+  // Firmware: the sign-on after the reset, the programming request's answer,
+  // then block answers as the boot manager streams them.
+  {
+    Bytes s = {0x40, 0x00, 1, 46, 100, 0};  // 800 bytes: 5 blocks
+    s = cat({s, part_answer(4), part_answer(2)});
+    for (int b = 0; b < 5; ++b) s = cat({s, part_messages({{MSG_BOOT_MAN_PROG_BLOCK, block_answer(b, 192 * (b + 1) > 800 ? 800 : 192 * (b + 1))}})});
+    s = cat({s, part_messages({{MSG_BOOT_MAN_PROG_BLOCK, block_answer(0, 800)}}), part_answer(1)});
+    write(dir, "dsp_firmware", s);
+  }
+  {
+    Bytes s = {0x40, 0x10, 1, 47, 40, 0};  // 320 bytes: 3 blocks of 128
+    s = cat({s, part_answer(4), part_answer(2)});
+    for (int b = 0; b < 4; ++b) s = cat({s, part_answer(2)});
+    write(dir, "avr_firmware", s);
+  }
+  write(dir, "realtime_track_during_request",
+        cat({{0xFF, 0x03, 2, 9, 0, 0, 0, 1, 0}, part_messages({{MSG_SAMPLE_INFO, counting(126, 1)}, {MSG_GET_PRC, counting(187, 0)},
+                                                               {MSG_DIST_RESULTS, counting(93, 4)}, {MSG_TEXT, {'h', 'i', 0}}}),
+             part_answer(1), part_answer(2)}));
+  write(dir, "send_fails", {0xFF, 0x00, 3, 2, 0, 0, 37, 0, 0, 41, 0, 0, 0x01, 0x01});
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -451,6 +516,7 @@ int main(int argc, char** argv) {
   score_packet_seeds(root / "score_packet");
   core_seeds(root / "quellon_dispatch");
   kelbry_seeds(root / "kelbry_control");
+  requests_seeds(root / "quellon_requests");
   sample_file_seeds(root / "sample_file");
   shot_file_seeds(root / "shot_file");
   packet_input_seeds(root / "packet_input");
