@@ -329,6 +329,33 @@ def case_connections(quellon, radarsim):
     assert "cannot find the host no-such-host.invalid" in p.stderr, p.stderr
 
 
+def case_replay(quellon, radarsim):
+    """What watch --json records, radarsim --shots replays as it stands: the same launch values come back."""
+    keys = [("ball", "speed_mps"), ("ball", "azimuth_deg"), ("ball", "elevation_deg"), ("spin", "backspin_rpm"),
+            ("spin", "sidespin_rpm"), ("club", "speed_mps")]
+
+    def record(shot_file, out):
+        sim, tcp = start_simulator(radarsim, "--shots", shot_file)
+        try:
+            p = run([quellon, *tcp, "watch", "--json", "--count", "2", "--timeout", "30"])
+        finally:
+            sim.terminate()
+            sim.wait(timeout=LIMIT)
+        open(out, "w").write(p.stdout)
+        return [[r[a][b] for a, b in keys] for r in map(json.loads, p.stdout.splitlines()) if r["type"] == "shot"]
+
+    with tempfile.TemporaryDirectory() as d:
+        own, first, second = (os.path.join(d, n) for n in ("own.jsonl", "first.jsonl", "second.jsonl"))
+        open(own, "w").write('# two shots of my own\n'
+                             '{"ball_speed": 61.5, "launch_azim": -2.25, "launch_elev": 14.5, "backspin": 5100, '
+                             '"sidespin": -640, "club_speed": 44.0}\n'
+                             '{"ball_speed": 38.0, "launch_azim": 3.5, "launch_elev": 28.0, "backspin": 8800, '
+                             '"sidespin": 210, "club_speed": 31.5}\n')
+        recorded = record(own, first)
+        assert recorded[0][:5] == [61.5, -2.25, 14.5, 5100, -640], recorded
+        assert record(first, second) == recorded  # the recording, status records and all, replays
+
+
 def case_firmware(quellon, radarsim):
     """Images are checked before connecting; the outcome is said without a terminal, also after Ctrl-C."""
     with tempfile.TemporaryDirectory() as d:
