@@ -20,11 +20,34 @@
  * Threads. Exports may be called from any host thread; several instances may
  * be used from different threads at once. Within one instance one request is
  * outstanding at a time: a second concurrent request fails with errCommsBusy.
+ * One long operation (transfer or firmware download) runs at a time: a second
+ * one fails with errCommsBusy. During the streamed sample download and between
+ * the blocks of the microcontroller firmware download the instance serves
+ * other requests; the other long operations hold it for their whole run.
  * Callbacks run on the reader thread of the instance's open link, one at a
  * time per instance, with the instance's lock held; callback setters called
  * meanwhile from other threads wait until the current callback returns.
- * A callback must not issue a request to its own instance (it cannot be
- * answered: it fails with errNoAck after its time limit).
+ *
+ * Calls from inside a callback that runs on the reader thread (every callback
+ * except the blocking-write error callback and the progress callback of the
+ * block-by-block transfers and the microcontroller download, which run on the
+ * host's own calling thread), to the same instance:
+ *   - a request fails at once with errNoAck (its answer could only be
+ *     dispatched by this very thread); nothing is sent;
+ *   - CloseComms is carried out: the link closes as the callback returns and
+ *     nothing more that it received is delivered; its threads are joined by
+ *     the next call from another thread or by DisposeInstance;
+ *   - DisposeInstance: no callback of the instance follows, its link closes
+ *     as the callback returns, and the instance is destroyed by a later call
+ *     from another thread (at the latest by library unload);
+ *   - OpenComms and OpenTCPComms fail with errPortNotOpened and leave the link
+ *     as it is; SetCommsBaudRate fails (RetErr is not written); GetNumDevices
+ *     and GetDeviceProductString fail without writing their outputs;
+ *   - setters, SetTargetID, SetAbort, SetPauseFlag and the getters of stored
+ *     results work as from any thread.
+ * DisposeInstance from the progress callback of an operation on the calling
+ * thread returns; the operation then ends with errAbort and the instance is
+ * destroyed as the operation returns.
  *
  * Ownership. Records passed to callbacks belong to the instance and are
  * valid only during the call; the host copies what it keeps. Records the host
@@ -87,8 +110,11 @@ typedef void(SPORTDEVICE_CALL *TCommsErrorCallback)(int32_t ErrorCode, int32_t T
 
 /* Clears *RetErr, creates an instance; 0 (and errLibraryLoadFail) on failure. */
 SPORTDEVICE_EXPORT TQuellonHandle SPORTDEVICE_CALL NewInstance(int32_t Tag, int32_t *RetErr);
-/* Closes the instance's link and ends it. Waits for calls on other threads
- * that still use the handle; 0 and unknown handles are ignored. */
+/* Closes the instance's link and ends it: no callback of the instance after
+ * it returns, and a long operation still running ends at once with errAbort
+ * (a request waiting for its answer fails). Waits for calls on other threads
+ * that still use the handle; 0 and unknown handles are ignored. From inside a
+ * callback see "Calls from inside a callback" above. */
 SPORTDEVICE_EXPORT void SPORTDEVICE_CALL DisposeInstance(TQuellonHandle Handle);
 /* The text of an error code; every code outside 0 to 12 gives "Undefined
  * error.". The text stays valid while the library is loaded. */

@@ -133,7 +133,10 @@ typedef void(SPORTDEVICE_CALL* TScoreCallback)(int32_t index, int32_t user, int3
 
 /* Creates a scorer for court 1. Null when memory runs out. */
 SPORTDEVICE_EXPORT TScoreHandle SPORTDEVICE_CALL CreateScoreObject(void);
-/* Deletes the scorer; the handle is invalid afterwards. */
+/* Deletes the scorer; the handle is invalid afterwards. A handle is the
+ * scorer's address, so a later CreateScoreObject may return the same value
+ * for a new scorer: forget a deleted handle at once (a call with it could
+ * reach the new scorer). */
 SPORTDEVICE_EXPORT void SPORTDEVICE_CALL DeleteScoreObject(TScoreHandle handle);
 
 /* Replays a packet. text may be null; else it must hold

@@ -21,9 +21,13 @@
 //   - Work that must happen only once the engine is held (Arm clears the
 //     results) goes between Started() and Exchange().
 //   - Addressed variants set Tx.Destination (never change TargetID).
-//   - Long operations keep one TCommand for their whole run and call
-//     Exchange once per request; another request or long operation on the
-//     instance meanwhile gets errCommsBusy. They poll Core.AbortFlag.
+//   - Long operations hold a TLongOperation for their whole run (a second
+//     long operation gets errCommsBusy) and clear the flags with
+//     ClearAbortAndPause. Most also keep one TCommand for the whole run and
+//     call Exchange once per request, so any other request meanwhile gets
+//     errCommsBusy; the streamed sample download and the microcontroller
+//     firmware download take a TCommand per request instead (waiting for
+//     the engine while an ordinary request holds it). They poll Core.AbortFlag.
 //   - Which inbound message completes which state is the dispatcher's table
 //     (core/dispatcher.cpp); a new state needs a row there.
 //   - Register the export in src/quellon/ (a forwarder per command) and
@@ -34,18 +38,27 @@
 // received meanwhile is held back.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 
 #include "core/sport_sensor_core.h"
 
 namespace sd {
 
+// How a TCommand meets an engine that another request holds.
+enum class TEngineWait {
+  Refuse,        // errCommsBusy at once (every command of the host)
+  WaitWhileBusy  // wait up to kEngineWaitLimit for it (long operations' own requests); abort ends the wait
+};
+// Longer than any request's time limit.
+inline constexpr std::chrono::milliseconds kEngineWaitLimit{20000};
+
 class TCommand {
  public:
   // Reserves the engine (busy test and start in one step under CritSec) and
   // checks that the active transport is open. On failure RetErr is set and
   // Started() is false.
-  TCommand(TSportSensorCore& Core, std::int32_t& RetErr);
+  TCommand(TSportSensorCore& Core, std::int32_t& RetErr, TEngineWait Wait = TEngineWait::Refuse);
   ~TCommand();  // releases the engine
   TCommand(const TCommand&) = delete;
   TCommand& operator=(const TCommand&) = delete;
@@ -61,17 +74,36 @@ class TCommand {
   // when no answer came in time. May be called again for a further request.
   bool Exchange(std::int32_t State, std::int32_t WaitTimeMs);
 
-  // The answer of the last successful Exchange.
+  // The answer of the last successful Exchange. On a disposed instance
+  // Exchange fails with errAbort.
   const TRadarMessage& Answer() const { return answer_; }
 
   std::int32_t& RetErr() { return ret_err_; }
 
  private:
+  void Release();
+
   TSportSensorCore& core_;
   std::int32_t& ret_err_;
   bool started_ = false;
   TRadarMessage tx_{};
   TRadarMessage answer_{};
+};
+
+// A long operation's hold on the instance: refused with errCommsBusy while
+// another long operation runs or a request is outstanding.
+class TLongOperation {
+ public:
+  TLongOperation(TSportSensorCore& Core, std::int32_t& RetErr);
+  ~TLongOperation();
+  TLongOperation(const TLongOperation&) = delete;
+  TLongOperation& operator=(const TLongOperation&) = delete;
+
+  bool Started() const { return started_; }
+
+ private:
+  TSportSensorCore& core_;
+  bool started_ = false;
 };
 
 // One request without work around it: sends MsgType with Data[0..Size) to

@@ -7,7 +7,14 @@ namespace sd {
 bool TSportSensorCore::SetAbort() {
   AbortFlag.store(true);
   FastTransferChanged.Set();  // a waiting fast transfer looks at once
+  EngineReleased.Set();       // and so does a download waiting for the engine
   return true;
+}
+
+void TSportSensorCore::ClearAbortAndPause() {
+  std::lock_guard<std::recursive_mutex> lock(CritSec);
+  AbortFlag.store(Retired);
+  PauseFlag.store(false);
 }
 
 bool TSportSensorCore::SetPauseFlag(bool Paused) {

@@ -54,12 +54,13 @@ void ChannelText(char (&Text)[MAX_STATUS_TXT], std::int32_t Channel, std::int32_
 }  // namespace
 
 bool TSportSensorCore::DownloadSamples(TSampleInfo& SampleInfo, std::int32_t& RetErr) {
+  TLongOperation Long(*this, RetErr);
+  if (!Long.Started()) return false;
   TCommand Command(*this, RetErr);
   if (!Command.Started()) return false;
   const std::int32_t RetErrBefore = RetErr;  // a success leaves it as it was, retries or not
   Command.Request(MSG_SAMPLE_INFO, 0);
-  AbortFlag.store(false);
-  PauseFlag.store(false);
+  ClearAbortAndPause();
   if (!Command.Exchange(WAITING_FOR_SAMPLE_INFO, STD_RESPONSE_TIME_MS)) return false;
   TDecodeProgress Info;
   DecodeSampleInfo(SampleInfo, Command.Answer(), Info);
@@ -109,11 +110,12 @@ bool TSportSensorCore::UploadSamples(const TSampleStoreInfo& SampleStoreInfo, st
     RetErr = errZero;
     return false;
   }
+  TLongOperation Long(*this, RetErr);
+  if (!Long.Started()) return false;
   TCommand Command(*this, RetErr);
   if (!Command.Started()) return false;
   const std::int32_t RetErrBefore = RetErr;  // a success leaves it as it was, retries or not
-  AbortFlag.store(false);
-  PauseFlag.store(false);
+  ClearAbortAndPause();
   Report(*this, "Sample Upload", 0, Samples);
 
   const TSamplesArray& Source = *SampleStoreInfo.Samples;
@@ -150,6 +152,8 @@ bool TSportSensorCore::UploadSamples(const TSampleStoreInfo& SampleStoreInfo, st
 }
 
 bool TSportSensorCore::DownloadPrc(TPrcInfo& PrcInfo, std::int32_t& RetErr) {
+  TLongOperation Long(*this, RetErr);
+  if (!Long.Started()) return false;
   TCommand Command(*this, RetErr);
   if (!Command.Started()) return false;
   const std::int32_t RetErrBefore = RetErr;  // a success leaves it as it was, retries or not
@@ -193,6 +197,8 @@ bool TSportSensorCore::DownloadPrc(TPrcInfo& PrcInfo, std::int32_t& RetErr) {
 }
 
 bool TSportSensorCore::DownloadClub(TClubPrcInfo& ClubInfo, std::int32_t& RetErr) {
+  TLongOperation Long(*this, RetErr);
+  if (!Long.Started()) return false;
   TCommand Command(*this, RetErr);
   if (!Command.Started()) return false;
   const std::int32_t RetErrBefore = RetErr;  // a success leaves it as it was, retries or not

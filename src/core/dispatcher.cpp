@@ -11,19 +11,10 @@
 namespace sd {
 namespace {
 
-// The core whose message this thread is dispatching (callbacks run inside).
+// The core whose message this thread is dispatching (callbacks run inside),
+// and the transport that delivered it.
 thread_local const TSportSensorCore* tDispatchingCore = nullptr;
-
-class TDispatchMark {
- public:
-  explicit TDispatchMark(const TSportSensorCore* Core) : previous_(tDispatchingCore) { tDispatchingCore = Core; }
-  ~TDispatchMark() { tDispatchingCore = previous_; }
-  TDispatchMark(const TDispatchMark&) = delete;
-  TDispatchMark& operator=(const TDispatchMark&) = delete;
-
- private:
-  const TSportSensorCore* previous_;
-};
+thread_local TSportDevice* tDispatchingVia = nullptr;
 
 // Copies the record with Size limited to what Data holds and every byte
 // past Size zero, so no stale byte reaches a decoder or the host.
@@ -40,6 +31,17 @@ void CopyReceived(TRadarMessage& To, const TRadarMessage& From) {
 
 }  // namespace
 
+TSportSensorCore::TCallbackScope::TCallbackScope(const TSportSensorCore* Core, TSportDevice* Via)
+    : previous_core_(tDispatchingCore), previous_via_(tDispatchingVia) {
+  tDispatchingCore = Core;
+  tDispatchingVia = Via;
+}
+
+TSportSensorCore::TCallbackScope::~TCallbackScope() {
+  tDispatchingCore = previous_core_;
+  tDispatchingVia = previous_via_;
+}
+
 bool TSportSensorCore::InOwnDispatcher() const { return tDispatchingCore == this; }
 
 bool TSportSensorCore::InAnyDispatcher() { return tDispatchingCore != nullptr; }
@@ -47,12 +49,42 @@ bool TSportSensorCore::InAnyDispatcher() { return tDispatchingCore != nullptr; }
 void TSportSensorCore::Retire() {
   std::lock_guard<std::recursive_mutex> lock(CritSec);
   Retired = true;
+  // No host callback from here on, on whatever thread it would run.
+  FOnResultAvailable = nullptr;
+  FOnResult2Available = nullptr;
+  FOnClubPrcUpdated = nullptr;
+  FOnMessage = nullptr;
+  FOnText = nullptr;
+  FOnDeviceModuleTextReply = nullptr;
+  FOnStatus = nullptr;
+  FOnRealtimePrcUpdated = nullptr;
+  FOnIncrementalRealtimePrcUpdated = nullptr;
+  FOnRealtimeProductionTestDataAvailable = nullptr;
+  FOnFMSpinAvailable = nullptr;
+  FOnCommsReadError = nullptr;
+  FOnCommsBlockingWriteError = nullptr;
+  // Every long operation stops at once, and every wait ends.
+  AbortFlag.store(true);
+  ResponseReceived.Set();
+  FastTransferChanged.Set();
+  EngineReleased.Set();
+}
+
+void TSportSensorCore::CloseFromOwnCallback() {
+  TSportDevice* const Via = tDispatchingVia;
+  if (Via == nullptr) return;
+  {
+    std::lock_guard<std::recursive_mutex> lock(CritSec);
+    ClosedInCallback = Via;
+  }
+  // From its own reader thread the transport only asks its threads to stop.
+  Via->Close();
 }
 
 void TSportSensorCore::ProcessRadarMessage(const TRadarMessage& Received, TSportDevice* Via) {
-  TDispatchMark Mark(this);
+  TCallbackScope Scope(this, Via);
   std::lock_guard<std::recursive_mutex> lock(CritSec);
-  if (Retired) return;
+  if (Retired || (Via != nullptr && Via == ClosedInCallback)) return;
   CopyReceived(RadarRxMessage, Received);
   const TRadarMessage& Rx = RadarRxMessage;
   const std::uint8_t RxType = Rx.MsgType & 0x7F;

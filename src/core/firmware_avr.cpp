@@ -36,10 +36,19 @@ bool TSportSensorCore::WriteAVRFirmware(const std::uint8_t* Data, std::int32_t S
   RetErr = errZero;
   if (Size == 0) return true;
   if (Size < 0 || Size > MaxFirmwareSize || Data == nullptr) return false;
-  TCommand Command(*this, RetErr);
-  if (!Command.Started()) return false;
-  AbortFlag.store(false);
-  PauseFlag.store(false);
+  TLongOperation Long(*this, RetErr);
+  if (!Long.Started()) return false;
+  {
+    TCommand Probe(*this, RetErr);  // the busy and open tests
+    if (!Probe.Started()) return false;
+  }
+  ClearAbortAndPause();
+  // A request of the download that could not get the engine because the
+  // download was aborted meanwhile ends it with errAbort.
+  auto Failed = [&] {
+    if (RetErr == errCommsBusy && AbortFlag.load()) RetErr = errAbort;
+    return false;
+  };
 
   TFirmwareLimits Limits;
   {
@@ -55,10 +64,21 @@ bool TSportSensorCore::WriteAVRFirmware(const std::uint8_t* Data, std::int32_t S
     }
   } DownloadEnd{*this};
 
-  if (!firmware::ResetTillBootManager(Command, ID_AVR, Limits.BootManagerWaitMs)) return false;
-  firmware::PassToHost(*this, Command.Answer());
-  if (!firmware::RequestProgramming(Command, ID_AVR, Size, Info, Limits.ProgRequestWaitMs)) return false;
-  firmware::PassToHost(*this, Command.Answer());
+  // The engine is held for each request only (ordinary requests of the host
+  // are served in between); a request of the download waits while one of
+  // the host's holds it.
+  {
+    TCommand Command(*this, RetErr, TEngineWait::WaitWhileBusy);
+    if (!Command.Started() || !firmware::ResetTillBootManager(Command, ID_AVR, Limits.BootManagerWaitMs))
+      return Failed();
+    firmware::PassToHost(*this, Command.Answer());
+  }
+  {
+    TCommand Command(*this, RetErr, TEngineWait::WaitWhileBusy);
+    if (!Command.Started() || !firmware::RequestProgramming(Command, ID_AVR, Size, Info, Limits.ProgRequestWaitMs))
+      return Failed();
+    firmware::PassToHost(*this, Command.Answer());
+  }
   {
     // Block answers now complete the block requests, whoever the target is.
     std::lock_guard<std::recursive_mutex> lock(CritSec);
@@ -75,15 +95,25 @@ bool TSportSensorCore::WriteAVRFirmware(const std::uint8_t* Data, std::int32_t S
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
       continue;
     }
-    TRadarMessage& Tx = Command.Request(MSG_BOOT_MAN_PROG_BLOCK, 2 + BytesPerProgBlock);
-    Tx.Destination = ID_AVR;
-    Tx.Data[0] = static_cast<std::uint8_t>(Block >> 8);
-    Tx.Data[1] = static_cast<std::uint8_t>(Block & 0xFF);
-    std::memset(&Tx.Data[2], 0xFF, BytesPerProgBlock);
-    const std::int32_t Offset = BytesPerProgBlock * Block;
-    if (Offset < Size)
-      std::memcpy(&Tx.Data[2], Data + Offset, static_cast<std::size_t>(std::min(BytesPerProgBlock, Size - Offset)));
-    const bool Acked = Command.Exchange(WAITING_FOR_PROG_BLOCK_ACK, Limits.AvrBlockWaitMs);
+    bool Acked = false;
+    {
+      TCommand Command(*this, RetErr, TEngineWait::WaitWhileBusy);
+      if (!Command.Started()) {
+        if (AbortFlag.load()) break;
+        ++Failures;  // the engine stayed busy, or the link closed
+        continue;
+      }
+      TRadarMessage& Tx = Command.Request(MSG_BOOT_MAN_PROG_BLOCK, 2 + BytesPerProgBlock);
+      Tx.Destination = ID_AVR;
+      Tx.Data[0] = static_cast<std::uint8_t>(Block >> 8);
+      Tx.Data[1] = static_cast<std::uint8_t>(Block & 0xFF);
+      std::memset(&Tx.Data[2], 0xFF, BytesPerProgBlock);
+      const std::int32_t Offset = BytesPerProgBlock * Block;
+      if (Offset < Size)
+        std::memcpy(&Tx.Data[2], Data + Offset,
+                    static_cast<std::size_t>(std::min(BytesPerProgBlock, Size - Offset)));
+      Acked = Command.Exchange(WAITING_FOR_PROG_BLOCK_ACK, Limits.AvrBlockWaitMs);
+    }  // the engine is free while the host hears of the block
 
     std::lock_guard<std::recursive_mutex> lock(CritSec);
     if (Acked) {
@@ -114,7 +144,9 @@ bool TSportSensorCore::WriteAVRFirmware(const std::uint8_t* Data, std::int32_t S
     std::lock_guard<std::recursive_mutex> lock(CritSec);
     FWDownloadKind = TFirmwareDownloadKind::None;
   }
-  if (!firmware::ResetTillBootManager(Command, ID_AVR, Limits.BootManagerWaitMs)) return false;
+  TCommand Command(*this, RetErr, TEngineWait::WaitWhileBusy);
+  if (!Command.Started() || !firmware::ResetTillBootManager(Command, ID_AVR, Limits.BootManagerWaitMs))
+    return Failed();
   // A boot manager that finds no application after programming has rejected the image.
   return !SaysNoApp(Command.Answer());
 }

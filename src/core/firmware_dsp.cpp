@@ -42,10 +42,11 @@ bool TSportSensorCore::WriteFirmware(const std::uint8_t* Data, std::int32_t Size
   RetErr = errZero;
   if (Size == 0) return true;
   if (Size < 0 || Size > MaxFirmwareSize || Data == nullptr) return false;
-  TCommand Command(*this, RetErr);
+  TLongOperation Long(*this, RetErr);
+  if (!Long.Started()) return false;
+  TCommand Command(*this, RetErr);  // held throughout: the engine streams the blocks
   if (!Command.Started()) return false;
-  AbortFlag.store(false);
-  PauseFlag.store(false);
+  ClearAbortAndPause();
 
   TFirmwareLimits Limits;
   {

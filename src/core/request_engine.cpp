@@ -7,14 +7,29 @@
 
 namespace sd {
 
-TCommand::TCommand(TSportSensorCore& Core, std::int32_t& RetErr) : core_(Core), ret_err_(RetErr) {
-  {
-    std::lock_guard<std::recursive_mutex> lock(core_.CritSec);
-    if (core_.EngineReserved || core_.WaitingForResponse != WAITING_FOR_NONE) {
+TCommand::TCommand(TSportSensorCore& Core, std::int32_t& RetErr, TEngineWait Wait)
+    : core_(Core), ret_err_(RetErr) {
+  const auto Deadline = std::chrono::steady_clock::now() + kEngineWaitLimit;
+  for (;;) {
+    core_.EngineReleased.Reset();  // before looking, so no release is missed
+    {
+      std::lock_guard<std::recursive_mutex> lock(core_.CritSec);
+      if (!core_.EngineReserved && core_.WaitingForResponse == WAITING_FOR_NONE) {
+        core_.EngineReserved = true;
+        break;
+      }
+      if (Wait == TEngineWait::Refuse || core_.AbortFlag.load()) {
+        ret_err_ = errCommsBusy;
+        return;
+      }
+    }
+    const auto Now = std::chrono::steady_clock::now();
+    if (Now >= Deadline) {
       ret_err_ = errCommsBusy;
       return;
     }
-    core_.EngineReserved = true;
+    core_.EngineReleased.WaitFor(std::chrono::duration_cast<std::chrono::milliseconds>(Deadline - Now) +
+                                 std::chrono::milliseconds(1));
   }
   // Inside a callback of this instance the link lock may not be taken (the
   // dispatcher holds CritSec); Exchange refuses such a request anyway.
@@ -24,8 +39,7 @@ TCommand::TCommand(TSportSensorCore& Core, std::int32_t& RetErr) : core_(Core), 
     open = core_.SportDevice != nullptr && core_.SportDevice->IsOpen();
   }
   if (!open) {
-    std::lock_guard<std::recursive_mutex> lock(core_.CritSec);
-    core_.EngineReserved = false;
+    Release();
     ret_err_ = errPortNotOpened;
     return;
   }
@@ -33,9 +47,31 @@ TCommand::TCommand(TSportSensorCore& Core, std::int32_t& RetErr) : core_(Core), 
 }
 
 TCommand::~TCommand() {
+  if (started_) Release();
+}
+
+void TCommand::Release() {
+  {
+    std::lock_guard<std::recursive_mutex> lock(core_.CritSec);
+    core_.EngineReserved = false;
+  }
+  core_.EngineReleased.Set();
+}
+
+TLongOperation::TLongOperation(TSportSensorCore& Core, std::int32_t& RetErr) : core_(Core) {
+  std::lock_guard<std::recursive_mutex> lock(core_.CritSec);
+  if (core_.LongOperationActive || core_.EngineReserved || core_.WaitingForResponse != WAITING_FOR_NONE) {
+    RetErr = errCommsBusy;
+    return;
+  }
+  core_.LongOperationActive = true;
+  started_ = true;
+}
+
+TLongOperation::~TLongOperation() {
   if (!started_) return;
   std::lock_guard<std::recursive_mutex> lock(core_.CritSec);
-  core_.EngineReserved = false;
+  core_.LongOperationActive = false;
 }
 
 TRadarMessage& TCommand::Request(std::uint8_t MsgType, std::uint16_t Size) {
@@ -56,6 +92,11 @@ bool TCommand::Exchange(std::int32_t State, std::int32_t WaitTimeMs) {
   }
   {
     std::lock_guard<std::recursive_mutex> lock(core_.CritSec);
+    // Disposed: nothing is sent any more (the wake-up may have come already).
+    if (core_.Retired) {
+      ret_err_ = errAbort;
+      return false;
+    }
     core_.RadarTxMessage = tx_;
     core_.WaitingForResponse = State;
     core_.ReplyReady = false;
@@ -64,12 +105,14 @@ bool TCommand::Exchange(std::int32_t State, std::int32_t WaitTimeMs) {
   const bool sent = core_.TxMessageBlocking(tx_);
   if (sent) core_.ResponseReceived.WaitFor(std::chrono::milliseconds(WaitTimeMs > 0 ? WaitTimeMs : 0));
   bool answered = false;
+  bool retired = false;
   {
     std::lock_guard<std::recursive_mutex> lock(core_.CritSec);
     if (sent && core_.ReplyReady) {
       answer_ = core_.RadarMessage;
       answered = true;
     }
+    retired = core_.Retired;
     core_.WaitingForResponse = WAITING_FOR_NONE;
     core_.ReplyReady = false;
     core_.ResponseReceived.Reset();
@@ -79,7 +122,7 @@ bool TCommand::Exchange(std::int32_t State, std::int32_t WaitTimeMs) {
     return false;
   }
   if (!answered) {
-    ret_err_ = errNoAck;
+    ret_err_ = retired ? errAbort : errNoAck;
     return false;
   }
   return true;

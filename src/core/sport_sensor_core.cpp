@@ -45,6 +45,14 @@ void TSportSensorCore::CloseActiveLocked() {
   SportDevice = nullptr;
 }
 
+void TSportSensorCore::ReopeningLocked(TSportDevice& Device) {
+  // A link closed from inside its callback is joined here (we are not one of
+  // its threads), so nothing of it is delivered after the mark goes.
+  Device.Close();
+  std::lock_guard<std::recursive_mutex> lock(CritSec);
+  if (ClosedInCallback == &Device) ClosedInCallback = nullptr;
+}
+
 bool TSportSensorCore::OpenComms(const TCommInfo& CommInfo, std::int32_t& RetErr) {
   if (InOwnDispatcher()) {
     RetErr = errPortNotOpened;
@@ -62,6 +70,7 @@ bool TSportSensorCore::OpenComms(const TCommInfo& CommInfo, std::int32_t& RetErr
     Selected = USBXpSportDevice.get();
     Index = -(CommInfo.DeviceNo + 1);  // -1 is device 0; no overflow at INT32_MIN
   }
+  if (Selected != nullptr) ReopeningLocked(*Selected);
   if (Selected == nullptr || !Selected->Open(Index, CommInfo.BaudRate, 0)) {
     RetErr = errPortNotOpened;
     return false;
@@ -79,6 +88,7 @@ bool TSportSensorCore::OpenTCPComms(std::uint8_t NewTargetID, const char* Addres
   std::lock_guard<std::mutex> comms(CommsMutex);
   CloseActiveLocked();
   TargetID.store(NewTargetID);
+  ReopeningLocked(*TCPSportDevice);
   const std::uint32_t Ip = platform::parse_ipv4_address(Address);
   const std::uint16_t NetPort = platform::host_to_network_u16(Port);
   // Not an address (also the broadcast address, which no radar has).
@@ -91,7 +101,11 @@ bool TSportSensorCore::OpenTCPComms(std::uint8_t NewTargetID, const char* Addres
 }
 
 void TSportSensorCore::CloseComms() {
-  if (InOwnDispatcher()) return;
+  if (InOwnDispatcher()) {
+    // A host thread may hold CommsMutex while it waits for this very thread.
+    CloseFromOwnCallback();
+    return;
+  }
   std::lock_guard<std::mutex> comms(CommsMutex);
   CloseActiveLocked();
 }
@@ -166,7 +180,10 @@ void TSportSensorCore::SportDeviceCommsReadError(std::int32_t ErrorCode, Transpo
   auto* Slot = reinterpret_cast<TTransportSlot*>(Tag);
   if (Slot == nullptr || Slot->Core == nullptr) return;
   TSportSensorCore& Core = *Slot->Core;
+  // On the reader thread: calls from the callback are those of any callback.
+  TCallbackScope Scope(&Core, Slot->Device);
   std::lock_guard<std::recursive_mutex> lock(Core.CritSec);
+  if (Core.Retired || Core.ClosedInCallback == Slot->Device) return;
   if (Core.FOnCommsReadError != nullptr) Core.FOnCommsReadError(ErrorCode, Core.FTag);
 }
 

@@ -17,10 +17,19 @@
 //     the same thread, except by calls that the dispatcher refuses (below).
 //   - Scalars read on both sides without the lock are atomics (TargetID,
 //     SportMode, AbortFlag, PauseFlag).
-// Calls made from inside a host callback of this instance (on its reader
-// thread) that would wait for that same thread are refused: a request fails
-// with errNoAck at once, opening fails with errPortNotOpened, closing does
-// nothing.
+// Calls made from inside a host callback of this instance on its reader
+// thread (a received-message callback, the read-error callback, the progress
+// callback of the streamed transfers) never wait for that same thread: a
+// request fails at once with errNoAck; CloseComms closes the link that
+// delivered the message (its threads stop as the callback returns and are
+// joined by the next call from another thread); opening, the baud rate and
+// enumeration are refused (errPortNotOpened / false).
+//
+// Long operations (transfers, firmware downloads) hold a TLongOperation; a
+// second one on the instance is refused with errCommsBusy. The streamed
+// sample download and the microcontroller firmware download hold the
+// request engine only for their own requests, so ordinary requests are
+// served meanwhile; the others hold it for their whole run.
 #pragma once
 
 #include <array>
@@ -39,6 +48,7 @@
 namespace sd {
 
 class TCommand;
+class TLongOperation;
 
 // One fast-sample range to fetch again.
 struct TDynamicArrayBlock {
@@ -100,6 +110,9 @@ class TSportSensorCore {
   void ClearResults();
   // True while a request or a long operation holds the engine.
   bool Busy();
+  // Clears the abort and pause flags as a long operation starts (an instance
+  // being disposed stays aborted).
+  void ClearAbortAndPause();
   // A streamed transfer that holds the engine (a TCommand) waits in State
   // without a request of its own (the signal-processor firmware download);
   // WAITING_FOR_NONE ends it.
@@ -196,9 +209,29 @@ class TSportSensorCore {
   // True on the thread that is dispatching a message of this instance / of any instance.
   bool InOwnDispatcher() const;
   static bool InAnyDispatcher();
-  // No host callback is made after this returns (a callback running on
-  // another thread has finished); the links stay as they are.
+  // The instance is being disposed: no host callback is made after this
+  // returns (a callback running on another thread has finished), every long
+  // operation is aborted and every wait of the instance ends; later requests
+  // fail with errAbort. The links stay as they are.
   void Retire();
+  // From inside a callback of this instance on a reader thread: closes the
+  // link that is delivering, without waiting for its threads. Nothing it
+  // received is dispatched any more.
+  void CloseFromOwnCallback();
+
+  // Marks the calling thread as running a host callback of Core delivered by
+  // Via, for as long as it lives (see InOwnDispatcher).
+  class TCallbackScope {
+   public:
+    TCallbackScope(const TSportSensorCore* Core, TSportDevice* Via);
+    ~TCallbackScope();
+    TCallbackScope(const TCallbackScope&) = delete;
+    TCallbackScope& operator=(const TCallbackScope&) = delete;
+
+   private:
+    const TSportSensorCore* previous_core_;
+    TSportDevice* previous_via_;
+  };
 
   // Hook of the fast sample transfer: one darsCHANNEL_DATA block (the
   // tRawSampleData at payload offset 9 and its length). Under CritSec, on the
@@ -282,6 +315,7 @@ class TSportSensorCore {
 
  private:
   friend class TCommand;
+  friend class TLongOperation;
   // In-process harnesses (fuzz/) put a transport of their own in place of
   // the active one and look at the request engine; nothing else uses it.
   friend struct TSportSensorCoreTestAccess;
@@ -310,6 +344,8 @@ class TSportSensorCore {
   void ReportStatus();
 
   void CloseActiveLocked();  // under CommsMutex
+  // Before Device is opened again: closes it and lets it deliver again. Under CommsMutex.
+  void ReopeningLocked(TSportDevice& Device);
 
   std::unique_ptr<TSportDevice> USBXpSportDevice;
   std::unique_ptr<TSportDevice> VCPSportDevice;
@@ -321,9 +357,14 @@ class TSportSensorCore {
   TSportDevice* EnumSportDevice = nullptr;  // enumeration transport; guarded by CommsMutex
 
   bool Retired = false;  // guarded by CritSec
+  // The link closed from inside one of its callbacks; what it still delivers
+  // is dropped until it is opened again. Guarded by CritSec.
+  TSportDevice* ClosedInCallback = nullptr;
 
   // Request engine, guarded by CritSec.
   bool EngineReserved = false;  // a TCommand holds the engine
+  bool LongOperationActive = false;  // a TLongOperation is running
+  TManualResetEvent EngineReleased;  // set when a TCommand lets the engine go, on abort and on dispose
   std::int32_t WaitingForResponse = WAITING_FOR_NONE;
   bool ReplyReady = false;        // the reply slot holds the answer of the outstanding request
   TRadarMessage RadarMessage{};   // the reply slot

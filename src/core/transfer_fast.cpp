@@ -2,9 +2,10 @@
 // channel without acknowledgements; ranges lost on the way are remembered on
 // a stack (MissedBlocks) and requested again, last pushed first.
 //
-// The host thread holds the engine (a TCommand) for the whole download; the
-// engine itself stays idle, and the streamed blocks are handled by the
-// dispatcher on the reader thread (ProcessRawSampleDataBlock). The two meet
+// The host thread holds a TLongOperation for the whole download and the
+// engine only for the information request; while the device streams, the
+// engine serves the host's other requests, and the streamed blocks are
+// handled by the dispatcher on the reader thread (ProcessRawSampleDataBlock). The two meet
 // under CritSec; FastTransferChanged wakes the host thread whenever the
 // dispatcher accepts a block or changes DynamicArrayState (and on SetAbort).
 #include <algorithm>
@@ -72,19 +73,22 @@ bool TSportSensorCore::TxMessageQueued(const TRadarMessage& Message) {
 
 bool TSportSensorCore::DownloadSamplesFast(TSampleInfo& SampleInfo, std::int32_t& RetErr) {
   std::memset(&SampleInfo, 0, sizeof SampleInfo);
-  TCommand Command(*this, RetErr);
-  if (!Command.Started()) return false;
-  TRadarMessage& Tx = Command.Request(MSG_SAMPLE_INFO, 0);
-  Tx.Destination = ID_DSP;
-  AbortFlag.store(false);
-  PauseFlag.store(false);
-  if (!Command.Exchange(WAITING_FOR_SAMPLE_INFO, STD_RESPONSE_TIME_MS)) {
-    RetErr = errNoAck;  // for any failure of the information request
-    return false;
-  }
-  TDecodeProgress Progress;
-  DecodeSampleInfo(SampleInfo, Command.Answer(), Progress);
+  TLongOperation Long(*this, RetErr);
+  if (!Long.Started()) return false;
   {
+    // The engine is held for the information request only: while the device
+    // streams, the host's other requests are served.
+    TCommand Command(*this, RetErr);
+    if (!Command.Started()) return false;
+    TRadarMessage& Tx = Command.Request(MSG_SAMPLE_INFO, 0);
+    Tx.Destination = ID_DSP;
+    ClearAbortAndPause();
+    if (!Command.Exchange(WAITING_FOR_SAMPLE_INFO, STD_RESPONSE_TIME_MS)) {
+      RetErr = errNoAck;  // for any failure of the information request
+      return false;
+    }
+    TDecodeProgress Progress;
+    DecodeSampleInfo(SampleInfo, Command.Answer(), Progress);
     std::lock_guard<std::recursive_mutex> lock(CritSec);
     if (Progress.Due && FOnStatus != nullptr) {
       ApplyDecodeProgress(Progress, StatusInfo);

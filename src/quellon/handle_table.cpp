@@ -10,10 +10,16 @@ namespace sd::quellon {
 
 struct TCoreEntry {
   std::unique_ptr<TSportSensorCore> Core;
-  int InFlight = 0;  // calls holding the entry; guarded by the table's mutex
+  int InFlight = 0;        // calls holding the entry; guarded by the table's mutex
+  bool Disposed = false;   // out of the table; the last call to let go destroys it
+  bool Awaited = false;    // a DisposeInstance waits for the calls and destroys it
 };
 
 namespace {
+
+// The refs that calls on this thread hold, innermost first (a callback
+// running inside an export can call another export).
+thread_local const TCoreRef* tHeldRefs = nullptr;
 
 class THandleTable {
  public:
@@ -47,15 +53,28 @@ class THandleTable {
     return it->second;
   }
 
-  void Release(TCoreEntry& Entry) {
+  // Called as a call lets go of Entry. The last call out of a disposed
+  // instance destroys it, unless it is on a reader thread.
+  void Release(std::shared_ptr<TCoreEntry> Entry) {
+    std::vector<std::shared_ptr<TCoreEntry>> Reaped;
     {
       std::lock_guard<std::mutex> lock(mutex_);
-      --Entry.InFlight;
+      --Entry->InFlight;
+      if (Entry->Disposed && Entry->InFlight == 0 && !Entry->Awaited) {
+        if (TSportSensorCore::InAnyDispatcher()) {
+          graveyard_.push_back(Entry);
+        } else {
+          Reaped.push_back(Entry);
+          TakeReapableLocked(Reaped);
+        }
+      }
     }
     released_.notify_all();
+    Entry.reset();
+    // Reaped instances are destroyed here, outside the lock.
   }
 
-  void Dispose(std::uint32_t Handle) {
+  void Dispose(std::uint32_t Handle, int HeldHere) {
     std::shared_ptr<TCoreEntry> Entry;
     std::vector<std::shared_ptr<TCoreEntry>> Reaped;
     {
@@ -64,18 +83,32 @@ class THandleTable {
       if (it == live_.end()) return;
       Entry = std::move(it->second);
       live_.erase(it);
+      Entry->Disposed = true;
+      // Decided at once, so no call letting go meanwhile destroys it under us.
+      Entry->Awaited = !TSportSensorCore::InAnyDispatcher() && HeldHere == 0;
     }
-    Entry->Core->Retire();  // no callback after DisposeInstance, even from inside one
-    {
+    // No callback after DisposeInstance, even from inside one; whatever the
+    // instance is doing ends at once.
+    Entry->Core->Retire();
+    if (TSportSensorCore::InAnyDispatcher()) {
+      // A reader thread may not wait for calls or join threads. From the
+      // instance's own callback its link closes as the callback returns.
+      if (Entry->Core->InOwnDispatcher()) Entry->Core->CloseFromOwnCallback();
       std::unique_lock<std::mutex> lock(mutex_);
-      if (TSportSensorCore::InAnyDispatcher()) {
-        // A reader thread may not wait for calls or join threads.
-        graveyard_.push_back(std::move(Entry));
-        return;
-      }
-      released_.wait(lock, [&] { return Entry->InFlight == 0; });
-      TakeReapableLocked(Reaped);
+      if (Entry->InFlight > 0) return;  // the last call out parks or destroys it
+      graveyard_.push_back(std::move(Entry));
+      return;
     }
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (HeldHere > 0) {
+      // Called from inside a call on this instance (a progress callback of a
+      // transfer on this thread): that call unwinds, aborted, and the last
+      // call out destroys the instance.
+      return;
+    }
+    released_.wait(lock, [&] { return Entry->InFlight == 0; });
+    TakeReapableLocked(Reaped);
+    lock.unlock();
     Entry.reset();  // closes the links and joins their threads, no lock held
   }
 
@@ -106,10 +139,13 @@ THandleTable& Table() {
 
 }  // namespace
 
-TCoreRef::TCoreRef(std::shared_ptr<TCoreEntry> Entry) : Entry_(std::move(Entry)) {}
+TCoreRef::TCoreRef(std::shared_ptr<TCoreEntry> Entry) : Entry_(std::move(Entry)), Outer_(tHeldRefs) {
+  tHeldRefs = this;
+}
 
 TCoreRef::~TCoreRef() {
-  if (Entry_ != nullptr) Table().Release(*Entry_);
+  tHeldRefs = Outer_;
+  if (Entry_ != nullptr) Table().Release(std::move(Entry_));
 }
 
 TSportSensorCore& TCoreRef::Core() const { return *Entry_->Core; }
@@ -118,6 +154,16 @@ std::uint32_t RegisterCore(std::unique_ptr<TSportSensorCore> Core) { return Tabl
 
 TCoreRef AcquireCore(std::uint32_t Handle) { return TCoreRef(Table().Acquire(Handle)); }
 
-void DisposeCore(std::uint32_t Handle) { Table().Dispose(Handle); }
+void DisposeCore(std::uint32_t Handle) {
+  std::shared_ptr<TCoreEntry> Entry;
+  int HeldHere = 0;
+  {
+    TCoreRef Probe = AcquireCore(Handle);
+    if (!Probe) return;
+    for (const TCoreRef* Ref = Probe.Outer(); Ref != nullptr; Ref = Ref->Outer())
+      if (Ref->Holds(Probe)) ++HeldHere;
+  }
+  Table().Dispose(Handle, HeldHere);
+}
 
 }  // namespace sd::quellon

@@ -309,7 +309,7 @@ TEST_F(FirmwareTest, AvrFifteenFailuresEndWithNoAck) {
   EXPECT_EQ(texts().back(), "Bootmanger failed block:0  total retries: 15");
 }
 
-TEST_F(FirmwareTest, AvrPauseHoldsTheBlocksAbortEndsAndOthersAreBusy) {
+TEST_F(FirmwareTest, AvrPauseHoldsTheBlocksAbortEndsAndOnlyAnotherDownloadIsBusy) {
   start();
   recorder.pause_after_first_block = true;
   const Bytes img = image_of(1000);
@@ -326,9 +326,10 @@ TEST_F(FirmwareTest, AvrPauseHoldsTheBlocksAbortEndsAndOthersAreBusy) {
   std::int32_t other = 0;
   EXPECT_FALSE(core.WriteFirmware(img.data(), 1000, "", other));
   EXPECT_EQ(other, errCommsBusy);
+  // Between its blocks the download leaves the engine to ordinary requests.
+  TRadarState state{};
   other = 0;
-  EXPECT_FALSE(core.ResetRadar(other));
-  EXPECT_EQ(other, errCommsBusy);
+  EXPECT_TRUE(core.GetRadarState(state, other)) << other;
   core.SetAbort();
   host.join();
   EXPECT_FALSE(ok);

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
+#include <future>
 #include <cstdlib>
 #include <functional>
 #include <chrono>
@@ -39,6 +41,22 @@ void SPORTDEVICE_CALL OnStatus(const TStatusInfo* info, std::int32_t) {
     then = gStatus.on_report;
   }
   if (then) then();
+}
+
+// Runs `call` on its own thread; a call that has not returned by the deadline
+// ends the test program (it would hang otherwise).
+template <typename Result>
+Result within(std::chrono::milliseconds deadline, std::function<Result()> call, const char* what) {
+  std::packaged_task<Result()> task(std::move(call));
+  std::future<Result> done = task.get_future();
+  std::thread runner(std::move(task));
+  if (done.wait_for(deadline) != std::future_status::ready) {
+    ADD_FAILURE() << what << " has not returned after " << deadline.count() << " ms";
+    std::fprintf(stderr, "%s never returned\n", what);
+    std::_Exit(1);
+  }
+  runner.join();
+  return done.get();
 }
 
 std::vector<std::uint8_t> image_of(std::size_t size) {
@@ -142,6 +160,181 @@ TEST_F(LongOperations, FirmwareCountsNeverPassTheImageNorGoBack) {
     last_written = r.current;
   }
   EXPECT_EQ(boot->receipts(ID_DSP, 20), 1);  // nothing was resent
+}
+
+// The result and RetErr of a long operation.
+struct Outcome {
+  bool ok = false;
+  std::int32_t err = errZero;
+};
+
+// DisposeInstance from the progress callback of an operation that reports on
+// the host's thread: it returns, the operation ends with errAbort, and the
+// instance goes (its link closes) once the operation has unwound.
+TEST_F(LongOperations, DisposeFromAProgressCallbackReturnsAndAbortsTheOperation) {
+  Memory(2, 600);
+  auto boot = std::make_shared<sim::BootManager>();
+  const std::vector<std::uint8_t> img = image_of(1000);
+  struct Case {
+    const char* name;
+    std::function<bool(TQuellonHandle, std::int32_t*)> run;
+  };
+  struct Store {
+    TSamplesArray Samples{};
+  };
+  auto samples = std::make_unique<Store>();
+  const TSampleStoreInfo store{600, 2, &samples->Samples};
+  const Case cases[] = {
+      {"DownloadSamples", [&](TQuellonHandle h, std::int32_t* e) { return DownloadSamples(h, info.get(), e) != 0; }},
+      {"UploadSamples", [&](TQuellonHandle h, std::int32_t* e) { return UploadSamples(h, &store, e) != 0; }},
+      {"WriteAVRFirmware",
+       [&](TQuellonHandle h, std::int32_t* e) { return WriteAVRFirmware(h, img.data(), 1000, "", e) != 0; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (handle == 0) {
+      std::int32_t err = -1;
+      handle = NewInstance(recorder.tag(), &err);
+      ASSERT_NE(handle, 0u);
+      ASSERT_TRUE(OpenTCPComms(handle, ID_DSP, "127.0.0.1", static_cast<std::uint16_t>(port), &err)) << err;
+      SetStatusCallback(handle, &OnStatus);
+    }
+    ASSERT_TRUE(sim.wait_for([&] { return sim.connected(); }, 5s));
+    sim::install_boot_manager(sim, boot);
+    const int connections = sim.connections();
+    const TQuellonHandle h = handle;
+    std::atomic<int> reports{0};
+    {
+      std::lock_guard<std::mutex> lock(gStatus.mutex);
+      gStatus.on_report = [h, &reports] {
+        if (++reports == 1) DisposeInstance(h);
+      };
+    }
+    const Outcome out = within<Outcome>(10s, [&] {
+      Outcome o;
+      o.ok = c.run(h, &o.err);
+      return o;
+    }, c.name);
+    handle = 0;
+    EXPECT_FALSE(out.ok);
+    EXPECT_EQ(out.err, errAbort);
+    EXPECT_EQ(reports.load(), 1);  // no callback after DisposeInstance
+    // The instance is gone: its link is closed and the handle is dead.
+    EXPECT_TRUE(sim.wait_for([&] { return !sim.connected(); }, 5s));
+    std::int32_t err = 0;
+    TRadarState state{};
+    EXPECT_FALSE(GetRadarState(h, &state, &err));
+    EXPECT_EQ(err, errPortNotOpened);
+    EXPECT_EQ(sim.connections(), connections);
+  }
+}
+
+// DisposeInstance from another thread does not wait out a running long
+// operation: the operation ends with errAbort at once, nothing more is sent.
+TEST_F(LongOperations, DisposeAbortsARunningOperationAtOnce) {
+  Memory(1, 600);
+  // Block answers never come: each try would wait 1.5 s, five tries per block.
+  sim.set_responder(MSG_GET_SAMPLE_DATA, [](sim::DeviceState&, const TRadarMessage&) { return sim::Outcome{}; });
+  Outcome out;
+  std::thread host([&] { out.ok = DownloadSamples(handle, info.get(), &out.err) != 0; });
+  ASSERT_TRUE(sim.wait_for([&] { return !received(sim, MSG_GET_SAMPLE_DATA).empty(); }, 5s));
+  within<int>(5s, [&] {
+    DisposeInstance(handle);
+    return 0;
+  }, "DisposeInstance");
+  host.join();
+  handle = 0;
+  EXPECT_FALSE(out.ok);
+  EXPECT_EQ(out.err, errAbort);
+  EXPECT_EQ(received(sim, MSG_GET_SAMPLE_DATA).size(), 1u);  // no second try went out
+}
+
+TEST_F(LongOperations, DisposeEndsAPausedMicrocontrollerDownload) {
+  auto boot = std::make_shared<sim::BootManager>();
+  sim::install_boot_manager(sim, boot);
+  const TQuellonHandle h = handle;
+  std::promise<void> paused;
+  std::atomic<bool> once{false};
+  {
+    std::lock_guard<std::mutex> lock(gStatus.mutex);
+    gStatus.on_report = [h, &paused, &once] {
+      if (once.exchange(true)) return;
+      SetPauseFlag(h, 1);
+      paused.set_value();
+    };
+  }
+  const std::vector<std::uint8_t> img = image_of(1000);
+  Outcome out;
+  std::thread host([&] { out.ok = WriteAVRFirmware(h, img.data(), 1000, "", &out.err) != 0; });
+  ASSERT_EQ(paused.get_future().wait_for(5s), std::future_status::ready);
+  within<int>(5s, [&] {
+    DisposeInstance(h);
+    return 0;
+  }, "DisposeInstance");
+  host.join();
+  handle = 0;
+  EXPECT_FALSE(out.ok);
+  EXPECT_EQ(out.err, errAbort);
+}
+
+// While the device streams a fast sample download, and between the blocks
+// of a microcontroller download, the instance serves ordinary requests; only
+// a second long operation is refused.
+TEST_F(LongOperations, OrdinaryRequestsAreServedDuringStreamedAndMicrocontrollerDownloads) {
+  sim::FastStreamConfig silent;
+  silent.loss = 1;  // the device sends no block ...
+  silent.never_complete = true;  // ... and never completes: the download waits
+  Memory(1, 600, silent);
+  Outcome fast;
+  std::thread host([&] { fast.ok = DownloadSamplesFast(handle, info.get(), &fast.err) != 0; });
+  ASSERT_TRUE(sim.wait_for([&] { return !received(sim, MSG_DARRAY_GET).empty(); }, 5s));
+  std::int32_t err = 0;
+  TRadarState state{};
+  EXPECT_TRUE(GetRadarState(handle, &state, &err)) << err;
+  TKelbryInfo kinfo{};
+  EXPECT_TRUE(GetKelbryInfo(handle, &kinfo, &err)) << err;
+  auto second = std::make_unique<TSampleInfo>();
+  err = 0;
+  EXPECT_FALSE(DownloadSamples(handle, second.get(), &err));
+  EXPECT_EQ(err, errCommsBusy);
+  const std::vector<std::uint8_t> img = image_of(300);
+  err = 0;
+  EXPECT_FALSE(WriteAVRFirmware(handle, img.data(), 300, "", &err));
+  EXPECT_EQ(err, errCommsBusy);
+  SetAbort(handle);
+  host.join();
+  EXPECT_TRUE(fast.ok);
+  EXPECT_EQ(fast.err, errAbort);
+
+  // The microcontroller download, paused after its first block.
+  auto boot = std::make_shared<sim::BootManager>();
+  sim::install_boot_manager(sim, boot);
+  const TQuellonHandle h = handle;
+  std::promise<void> paused;
+  std::atomic<bool> once{false};
+  {
+    std::lock_guard<std::mutex> lock(gStatus.mutex);
+    gStatus.on_report = [h, &paused, &once] {
+      if (once.exchange(true)) return;
+      SetPauseFlag(h, 1);
+      paused.set_value();
+    };
+  }
+  Outcome avr;
+  std::thread writer([&] { avr.ok = WriteAVRFirmware(h, img.data(), 300, "", &avr.err) != 0; });
+  ASSERT_EQ(paused.get_future().wait_for(5s), std::future_status::ready);
+  err = 0;
+  EXPECT_TRUE(GetRadarState(h, &state, &err)) << err;
+  err = 0;
+  EXPECT_FALSE(DownloadSamplesFast(h, second.get(), &err));
+  EXPECT_EQ(err, errCommsBusy);
+  err = 0;
+  EXPECT_FALSE(WriteFirmware(h, img.data(), 300, "", &err));
+  EXPECT_EQ(err, errCommsBusy);
+  SetPauseFlag(h, 0);
+  writer.join();
+  EXPECT_TRUE(avr.ok) << avr.err;
+  EXPECT_EQ(boot->image(ID_AVR), img);
 }
 
 }  // namespace
