@@ -153,6 +153,11 @@ bool TSportSensorCore::WriteFirmware(const std::uint8_t* Data, std::int32_t Size
             AnswerAtFirstResend = LastAnswer;
           }
         }
+      } else if (Overdue && FirstResendAt == 0) {
+        // A resend that cannot go out (the link is gone) starts the grace
+        // too, so the silence limit still ends the download.
+        FirstResendAt = Now();
+        AnswerAtFirstResend = LastAnswer;
       }
     }
     if (AbortFlag.load()) {

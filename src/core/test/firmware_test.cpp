@@ -1,12 +1,15 @@
 // Firmware downloads of the sensor core against the simulator's boot
 // managers over loopback TCP, with shortened time limits.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <condition_variable>
 #include <thread>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
+#include <future>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -387,6 +390,47 @@ TEST_F(FirmwareTest, TheInformationTextIsCut) {
   ASSERT_TRUE(core.WriteAVRFirmware(img.data(), 100, long_info.c_str(), err)) << err;
   EXPECT_EQ(boot->info(ID_AVR), std::string(252, 'i'));
   EXPECT_EQ(received(MSG_BOOT_MAN_PROG_REQUEST).front().Size, 255);
+}
+
+// The link goes (the unit unplugged) while a block waits for its answer:
+// every later send fails, resends included, and the download still ends
+// with errNoAck after the silence limit instead of trying for ever.
+TEST_F(FirmwareTest, ALinkLostWhileABlockIsUnansweredEndsTheDownloadWithNoAck) {
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("core-firmware-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  ::setenv("SPORTDEVICE_COMPORT_DIR", dir.c_str(), 1);
+  sim::BootManagerConfig config;
+  config.script[1] = {sim::BlockAnswer::Lost};
+  boot = std::make_shared<sim::BootManager>(config);
+  sim::install_boot_manager(sim, boot);
+  const std::string slave = sim.start_pty();
+  ASSERT_FALSE(slave.empty()) << sim.last_error();
+  std::filesystem::remove(dir / "com9");
+  std::filesystem::create_symlink(slave, dir / "com9");
+  core.FirmwareLimits.BlockResendNs = 150'000'000;
+  core.FirmwareLimits.SilenceLimitNs = 500'000'000;
+  std::int32_t err = -1;
+  ASSERT_TRUE(core.OpenComms(TCommInfo{9, 115200, ID_DSP}, err)) << err;
+
+  const Bytes img = image_of(3 * 192);
+  std::promise<void> finished;
+  bool ok = true;
+  std::thread host([&] {
+    ok = core.WriteFirmware(img.data(), static_cast<std::int32_t>(img.size()), "", err);
+    finished.set_value();
+  });
+  // Every block has gone out once; block 1 has no answer.
+  const bool all_sent = sim.wait_for([&] { return boot->receipts(ID_DSP, 2) >= 1; }, 5000ms);
+  sim.stop();
+  const bool ended = finished.get_future().wait_for(10s) == std::future_status::ready;
+  if (!ended) core.SetAbort();  // frees the host thread so the test can end
+  host.join();
+  std::filesystem::remove_all(dir);
+  ASSERT_TRUE(all_sent);
+  EXPECT_TRUE(ended) << "the download kept trying on a link that is gone";
+  EXPECT_FALSE(ok);
+  EXPECT_EQ(err, ended ? errNoAck : errAbort);
 }
 
 }  // namespace
