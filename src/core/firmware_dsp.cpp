@@ -198,10 +198,11 @@ bool TSportSensorCore::WriteFirmware(const std::uint8_t* Data, std::int32_t Size
         RetErr = errNoAck;
         return false;
       }
-      if (TxMessageBlocking(Tx)) {
-        ++EndMarkers;
-        EndMarkerSentAt = Now();
-      }
+      // A send that fails counts as well: on a link that is gone the end
+      // markers run out instead of being tried for ever.
+      (void)TxMessageBlocking(Tx);
+      ++EndMarkers;
+      EndMarkerSentAt = Now();
     }
     if (AbortFlag.load()) {
       RetErr = errAbort;
