@@ -60,6 +60,17 @@ install(FILES ${PROJECT_SOURCE_DIR}/packaging/udev/60-quellon-radar.rules
               ${PROJECT_SOURCE_DIR}/packaging/udev/README.md
         DESTINATION ${CMAKE_INSTALL_DATADIR}/sportdevice/udev)
 
+# Documentation, the example hosts, sample packets and a shot recording to replay.
+set(SPORTDEVICE_DOC_DIR ${CMAKE_INSTALL_DATADIR}/doc/sportdevice)
+install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${SPORTDEVICE_DOC_DIR})
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs/ DESTINATION ${SPORTDEVICE_DOC_DIR} FILES_MATCHING PATTERN "*.md")
+install(FILES ${PROJECT_SOURCE_DIR}/src/quellon/examples/c_host.c ${PROJECT_SOURCE_DIR}/src/kelbry/examples/kelbry_host.c
+              ${PROJECT_SOURCE_DIR}/src/rallimo/examples/two_courts.c
+        DESTINATION ${SPORTDEVICE_DOC_DIR}/examples)
+install(FILES ${PROJECT_SOURCE_DIR}/tools/rallimo/test/court3.bin ${PROJECT_SOURCE_DIR}/tools/rallimo/test/two_courts.hex
+              ${PROJECT_SOURCE_DIR}/docs/samples/practice.jsonl
+        DESTINATION ${SPORTDEVICE_DOC_DIR}/samples)
+
 if(SPORTDEVICE_BUILD_TESTS)
   include(${CMAKE_CURRENT_LIST_DIR}/InstallTreeTest.cmake)
 endif()

@@ -31,6 +31,15 @@ add_test(NAME wine_prefix_start COMMAND ${PROJECT_SOURCE_DIR}/cmake/wine/wine-pr
 set_tests_properties(wine_prefix_start PROPERTIES FIXTURES_SETUP wine TIMEOUT 180)
 add_test(NAME wine_prefix_stop COMMAND ${PROJECT_SOURCE_DIR}/cmake/wine/wine-prefix stop ${SPORTDEVICE_WINEPREFIX})
 set_tests_properties(wine_prefix_stop PROPERTIES FIXTURES_CLEANUP wine TIMEOUT 60)
+# Programs with a display get a prefix and server of their own: Wine's desktop
+# belongs to the server and keeps the display of the program that opened it.
+set(SPORTDEVICE_DISPLAY_WINEPREFIX ${CMAKE_BINARY_DIR}/wineprefix-display)
+add_test(NAME wine_display_prefix_start
+  COMMAND ${PROJECT_SOURCE_DIR}/cmake/wine/wine-prefix start-with-display ${SPORTDEVICE_DISPLAY_WINEPREFIX})
+set_tests_properties(wine_display_prefix_start PROPERTIES FIXTURES_SETUP wine_display TIMEOUT 180)
+add_test(NAME wine_display_prefix_stop
+  COMMAND ${PROJECT_SOURCE_DIR}/cmake/wine/wine-prefix stop ${SPORTDEVICE_DISPLAY_WINEPREFIX})
+set_tests_properties(wine_display_prefix_stop PROPERTIES FIXTURES_CLEANUP wine_display TIMEOUT 60)
 
 # wine_path(<out> <path>): the path as a Windows program sees it (Wine's Z: drive).
 function(wine_path out path)
@@ -41,15 +50,19 @@ endfunction()
 # windows_test_properties(<test> [TIMEOUT s] [LABELS ...] [ENVIRONMENT ...]):
 # a test that runs in the Wine prefix, with a deadline.
 function(windows_test_properties test)
-  cmake_parse_arguments(WP "" "TIMEOUT" "LABELS;ENVIRONMENT" ${ARGN})
+  cmake_parse_arguments(WP "" "TIMEOUT;FIXTURE" "LABELS;ENVIRONMENT" ${ARGN})
   if(NOT WP_TIMEOUT)
     set(WP_TIMEOUT 60)
   endif()
-  set(props FIXTURES_REQUIRED wine TIMEOUT ${WP_TIMEOUT} LABELS "windows;${WP_LABELS}")
-  if(WP_ENVIRONMENT)
-    list(APPEND props ENVIRONMENT "${WP_ENVIRONMENT}")
+  if(NOT WP_FIXTURE)
+    set(WP_FIXTURE wine)
   endif()
-  set_tests_properties(${test} PROPERTIES ${props})
+  set(labels windows ${WP_LABELS})
+  list(REMOVE_ITEM labels "")
+  set_tests_properties(${test} PROPERTIES FIXTURES_REQUIRED ${WP_FIXTURE} TIMEOUT ${WP_TIMEOUT} LABELS "${labels}")
+  if(WP_ENVIRONMENT)
+    set_tests_properties(${test} PROPERTIES ENVIRONMENT "${WP_ENVIRONMENT}")
+  endif()
 endfunction()
 
 # windows_test(<name> SOURCES ... [LIBS ...] [LABELS ...] [TIMEOUT s] [ENVIRONMENT ...]):
@@ -79,4 +92,58 @@ function(windows_dll_table_tests)
               -DORDINALS=${ordinals} -P ${PROJECT_SOURCE_DIR}/cmake/CheckDllTables.cmake)
     set_tests_properties(${target}_dll_tables PROPERTIES TIMEOUT 30 LABELS windows)
   endforeach()
+endfunction()
+
+# The tests' device is the native simulator, radarsim, built for this machine
+# (an x86-64 program beside the Windows ones): the one given here, or else one
+# built from these sources in a folder of this build.
+set(SPORTDEVICE_HOST_RADARSIM "" CACHE FILEPATH "radarsim for this machine; empty: built in <build>/host")
+if(SPORTDEVICE_HOST_RADARSIM)
+  set(SPORTDEVICE_RADARSIM ${SPORTDEVICE_HOST_RADARSIM})
+  add_custom_target(host_radarsim)
+else()
+  include(ExternalProject)
+  set(SPORTDEVICE_RADARSIM ${CMAKE_BINARY_DIR}/host/tools/radarsim/radarsim)
+  ExternalProject_Add(host_radarsim
+    SOURCE_DIR ${PROJECT_SOURCE_DIR}
+    BINARY_DIR ${CMAKE_BINARY_DIR}/host
+    CMAKE_GENERATOR ${CMAKE_GENERATOR}
+    CMAKE_ARGS -DCMAKE_BUILD_TYPE=Release -DSPORTDEVICE_BUILD_TESTS=OFF -DSPORTDEVICE_BUILD_BENCHMARKS=OFF
+    BUILD_COMMAND ${CMAKE_COMMAND} --build <BINARY_DIR> --target radarsim
+    BUILD_ALWAYS ON
+    BUILD_BYPRODUCTS ${SPORTDEVICE_RADARSIM}
+    INSTALL_COMMAND ""
+    USES_TERMINAL_BUILD ON)
+endif()
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+
+# windows_sim_test(<name> SOURCES ... [LIBS ...] [SIM --tcp|--com N|--arg A ...] [TIMEOUT s] [LABELS ...]
+#                  [WITH_DISPLAY]):
+# a GoogleTest program run under Wine with native simulators beside it
+# (cmake/wine/with-radarsim), without a display. WITH_DISPLAY: run it a
+# second time, as <name>_with_display, in the prefix that has an Xvfb display,
+# with SPORTDEVICE_EXPECT_DESKTOP=1.
+function(windows_sim_test name)
+  cmake_parse_arguments(WS "WITH_DISPLAY" "TIMEOUT" "SOURCES;LIBS;SIM;LABELS" ${ARGN})
+  add_executable(${name} ${WS_SOURCES})
+  project_target(${name})
+  target_link_libraries(${name} PRIVATE ${WS_LIBS} GTest::gtest GTest::gtest_main Threads::Threads)
+  add_dependencies(${name} host_radarsim)
+  add_test(NAME ${name}
+    COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/cmake/wine/with-radarsim ${SPORTDEVICE_RADARSIM} ${WS_SIM}
+            -- ${SPORTDEVICE_WINE_RUNNER} $<TARGET_FILE:${name}> --gtest_brief=1)
+  windows_test_properties(${name} TIMEOUT ${WS_TIMEOUT} LABELS threads ${WS_LABELS}
+                          ENVIRONMENT WINEPREFIX=${SPORTDEVICE_WINEPREFIX})
+  if(WS_WITH_DISPLAY)
+    add_test(NAME ${name}_with_display
+      COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/cmake/wine/with-radarsim ${SPORTDEVICE_RADARSIM} ${WS_SIM}
+              -- ${SPORTDEVICE_WINE_RUNNER} $<TARGET_FILE:${name}> --gtest_brief=1)
+    windows_test_properties(${name}_with_display TIMEOUT ${WS_TIMEOUT} FIXTURE wine_display
+                            LABELS threads display ${WS_LABELS}
+                            ENVIRONMENT WINEPREFIX=${SPORTDEVICE_DISPLAY_WINEPREFIX}
+                                        SPORTDEVICE_WINEPREFIX=${SPORTDEVICE_DISPLAY_WINEPREFIX}
+                                        SPORTDEVICE_EXPECT_DESKTOP=1)
+    # Both use the same COM port link.
+    set_tests_properties(${name} ${name}_with_display PROPERTIES RESOURCE_LOCK ${name}_devices)
+  endif()
 endfunction()

@@ -96,6 +96,12 @@ SPORTDEVICE_EXPORT const char *SPORTDEVICE_CALL ErrorText(int32_t ErrorNo);
 
 /* ---- Unsolicited messages ------------------------------------------------ */
 
+/* On Windows the library's control window receives the port's input as
+ * window messages: shots and texts arrive while the host's thread runs its
+ * message loop (and inside requests, which pump it). Elsewhere the host lets
+ * them through with the two functions below. */
+#if !defined(_WIN32)
+
 /* Processes received messages on the calling thread: waits at most TimeoutMs
  * (0: not at all) for bytes, then parses and dispatches everything that has
  * arrived, running the callbacks. Returns the number of messages dispatched,
@@ -106,6 +112,7 @@ SPORTDEVICE_EXPORT int32_t SPORTDEVICE_CALL KelbryProcessMessages(int32_t Timeou
  * call KelbryProcessMessages), or -1 when no port is open. The descriptor
  * belongs to the library; it changes with SetComms. */
 SPORTDEVICE_EXPORT int32_t SPORTDEVICE_CALL KelbryGetPollFd(void);
+#endif
 
 /* ---- Commands --------------------------------------------------------------
  * Each fails with KELBRY_ERR_BUSY while another command waits, with

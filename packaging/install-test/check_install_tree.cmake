@@ -17,7 +17,11 @@ foreach(f ${LIBDIR}/libquellon.so ${LIBDIR}/libquellon.so.1 ${LIBDIR}/libkelbry.
           ${LIBDIR}/libParlora.so
           include/quellon.h include/sportdevice/radar_records.h bin/quellon bin/rallimo
           ${LIBDIR}/cmake/Quellon/QuellonConfig.cmake ${LIBDIR}/pkgconfig/rallimo.pc
-          share/sportdevice/udev/60-quellon-radar.rules)
+          share/sportdevice/udev/60-quellon-radar.rules
+          share/man/man1/quellon.1 share/man/man1/radarsim.1 share/man/man1/rallimo.1
+          share/doc/sportdevice/README.md share/doc/sportdevice/tools.md
+          share/doc/sportdevice/examples/c_host.c share/doc/sportdevice/samples/two_courts.hex
+          share/doc/sportdevice/samples/practice.jsonl)
   if(NOT EXISTS ${prefix}/${f})
     message(FATAL_ERROR "not installed: ${f}")
   endif()
@@ -47,5 +51,7 @@ endforeach()
 # The installed tools find the installed libraries by themselves.
 unset(ENV{LD_LIBRARY_PATH})
 run(${prefix}/bin/quellon --help)
+run(${prefix}/bin/radarsim --version)
+run(${prefix}/bin/rallimo ${prefix}/share/doc/sportdevice/samples/two_courts.hex)
 run(${prefix}/bin/rallimo --json ${PACKET})
 message(STATUS "installed rallimo: ${last_output}")

@@ -42,7 +42,10 @@ Control& Control::instance() {
 
 Control::Control() { set_result_text(""); }
 
-Control::~Control() { port_.close(); }
+Control::~Control() {
+  window_.stop_watching();
+  port_.close();
+}
 
 // ---- Link ------------------------------------------------------------------
 
@@ -51,10 +54,16 @@ bool Control::set_comms(const TCommInfo& info, const RetErr& err) {
   baud_rate_ = info.BaudRate;
   target_id_ = info.TargetID;
   if (port_number_ < 0 || port_number_ > 255) return err.fail(errPortNotSupported);
+  window_.stop_watching();
   port_.close();
   reset_receiver();
   if (port_number_ == 0) return true;
   if (!port_.open(port_number_, baud_rate_)) return err.fail(errPortNotOpen);
+  // Where the window receives the port's input, it hands it back here on its thread.
+  window_.watch(port_.serial(), [this] {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    return read_and_process();
+  });
   return true;
 }
 
@@ -136,6 +145,13 @@ bool Control::request(std::uint8_t type, const std::uint8_t* data, std::size_t s
       if (reply_received_ || awaited_ == kAwaitNone) break;
       const int left = ms_until(deadline);
       if (left <= 0) break;
+      if (window_.pumps_messages()) {
+        // Received bytes arrive as the window's messages; other messages of
+        // the thread are dispatched meanwhile, as a waiting window would.
+        window_.pump(left, [&] { return reply_received_ || awaited_ == kAwaitNone || !port_.is_open(); });
+        if (!port_.is_open()) break;
+        continue;
+      }
       if (port_.wait_input(left) == LegacyPort::Input::kTimedOut) continue;
       if (!read_and_process()) break;  // the port failed or was closed by a callback
     }

@@ -21,6 +21,7 @@
 #include "kelbry.h"
 #include "kelbry/error_texts.h"
 #include "kelbry/legacy_port.h"
+#include "platform/control_window.h"
 #include "protocol/frame_encoder.h"
 #include "protocol/frame_parser.h"
 
@@ -68,8 +69,11 @@ class Control {
   bool set_comms(const TCommInfo& info, const RetErr& err);
   TCommInfo comms() const;
   int poll_fd() const { return port_.poll_fd(); }
-  void set_form_visible(bool visible) { form_visible_ = visible; }
-  bool form_visible() const { return form_visible_; }
+  void set_form_visible(bool visible) { window_.set_visible(visible); }
+  bool form_visible() const { return window_.visible(); }
+  // The control window, made on the calling thread by the first export that
+  // runs (never while the library is being loaded).
+  void ensure_window() { window_.ensure_created(); }
 
   // ---- Callbacks ----
   void set_trigger_callback(TKelbryTriggerCallback cb) { trigger_cb_ = cb; trigger_enabled_ = true; }
@@ -145,7 +149,7 @@ class Control {
   std::int32_t port_number_ = 1;
   std::int32_t baud_rate_ = 115200;
   std::uint8_t target_id_ = ID_DSP;
-  bool form_visible_ = false;
+  platform::ControlWindow window_;
 
   TKelbryTriggerCallback trigger_cb_ = nullptr;
   bool trigger_enabled_ = false;

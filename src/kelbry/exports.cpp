@@ -19,6 +19,7 @@ SdBool run(std::int32_t* RetErr, Body&& body) noexcept {
   try {
     Control& control = Control::instance();
     std::lock_guard<std::recursive_mutex> lock(control.mutex());
+    control.ensure_window();
     return body(control, Err(RetErr)) ? 1 : 0;
   } catch (...) {
     return Err(RetErr).fail(sd::kelbry::errDefault) ? 1 : 0;
@@ -37,6 +38,7 @@ void run_void(Body&& body) noexcept {
   try {
     Control& control = Control::instance();
     std::lock_guard<std::recursive_mutex> lock(control.mutex());
+    control.ensure_window();
     body(control);
   } catch (...) {
   }
@@ -113,6 +115,7 @@ SPORTDEVICE_EXPORT const char* SPORTDEVICE_CALL ErrorText(int32_t ErrorNo) {
   }
 }
 
+#if !defined(_WIN32)
 SPORTDEVICE_EXPORT int32_t SPORTDEVICE_CALL KelbryProcessMessages(int32_t TimeoutMs) {
   try {
     Control& c = Control::instance();
@@ -132,6 +135,7 @@ SPORTDEVICE_EXPORT int32_t SPORTDEVICE_CALL KelbryGetPollFd(void) {
     return -1;
   }
 }
+#endif
 
 SPORTDEVICE_EXPORT SdBool SPORTDEVICE_CALL Arm(int32_t /*AutoArmTime*/, int32_t* RetErr) {
   return run(RetErr, [](Control& c, const Err& err) { return sd::kelbry::arm(c, err); });

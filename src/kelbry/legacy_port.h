@@ -21,6 +21,7 @@ class LegacyPort {
   bool close();
   bool is_open() const { return port_.is_open(); }
   int poll_fd() const { return static_cast<int>(port_.native_handle()); }
+  platform::SerialPort& serial() { return port_; }
 
   // Waits at most timeout_ms for input (or a hang-up, which the read reports).
   Input wait_input(int timeout_ms) const;

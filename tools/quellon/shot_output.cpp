@@ -1,5 +1,6 @@
 #include "shot_output.h"
 
+#include <cmath>
 #include <cstdio>
 
 #include "json_writer.h"
@@ -22,26 +23,45 @@ void begin_shot(JsonWriter& j, int sequence, int generation) {
       .field("generation", generation);
 }
 
-}  // namespace
-
-std::string shot_line(int sequence, const TFlightResults2& r) {
-  char buf[512];
-  std::snprintf(buf, sizeof buf,
-                "shot %d: ball %.1f m/s, launch %.1f deg up %.1f deg right, spin %.0f back %.0f side rpm, "
-                "carry %.1f m, height %.1f m, flight %.2f s, total %.1f m, club %.1f m/s",
-                sequence, r.LaunchSpeed, r.LaunchElevDeg, r.LaunchAzimDeg, r.BackspinRPM, r.SidespinRPM,
-                r.CarryDistance, r.MaxHeight, r.FlightTime, r.TotalDistance, r.ClubheadSpeed);
+// Angles and spins as words: the sign says the side ("0.80 deg left", never
+// "-0.80 deg right"). Azimuth and side spin are positive to the right, the
+// elevation positive up.
+std::string side(double value, const char* unit, int decimals) {
+  char buf[64];
+  const char* where = value > 0 ? " right" : value < 0 ? " left" : "";
+  std::snprintf(buf, sizeof buf, "%.*f %s%s", decimals, std::fabs(value), unit, where);
   return buf;
 }
 
-std::string shot_line(int sequence, const TFlightResults& r) {
+std::string launch_text(double elevation, double azimuth) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%.1f deg %s", std::fabs(elevation), elevation < 0 ? "down" : "up");
+  return std::string(buf) + ", " + side(azimuth, "deg", 2);
+}
+
+std::string line(int sequence, double speed, double elevation, double azimuth, double backspin, double sidespin,
+                 double carry, double height, double flight, const char* total, double club) {
   char buf[512];
   std::snprintf(buf, sizeof buf,
-                "shot %d: ball %.1f m/s, launch %.1f deg up %.1f deg right, spin %.0f back %.0f side rpm, "
-                "carry %.1f m, height %.1f m, flight %.2f s, club %.1f m/s",
-                sequence, r.LaunchSpeed, r.VertAngle, r.HorzAngle, r.BackSpin, r.SideSpin, r.CarryDistance,
-                r.MaxHeight, r.FlightTime, r.ClubheadSpeed);
+                "shot %d: ball %.1f m/s, launch %s, spin %.0f rpm back, side %s, carry %.1f m, height %.1f m, "
+                "flight %.2f s%s, club %.1f m/s",
+                sequence, speed, launch_text(elevation, azimuth).c_str(), backspin, side(sidespin, "rpm", 0).c_str(),
+                carry, height, flight, total, club);
   return buf;
+}
+
+}  // namespace
+
+std::string shot_line(int sequence, const TFlightResults2& r) {
+  char total[48];
+  std::snprintf(total, sizeof total, ", total %.1f m", r.TotalDistance);
+  return line(sequence, r.LaunchSpeed, r.LaunchElevDeg, r.LaunchAzimDeg, r.BackspinRPM, r.SidespinRPM,
+              r.CarryDistance, r.MaxHeight, r.FlightTime, total, r.ClubheadSpeed);
+}
+
+std::string shot_line(int sequence, const TFlightResults& r) {
+  return line(sequence, r.LaunchSpeed, r.VertAngle, r.HorzAngle, r.BackSpin, r.SideSpin, r.CarryDistance,
+              r.MaxHeight, r.FlightTime, "", r.ClubheadSpeed);
 }
 
 std::string shot_json(int sequence, const TFlightResults2& r) {

@@ -61,11 +61,12 @@ std::unique_ptr<CLI::App> make_app(Options& o) {
   auto* tcp = app->add_option_function<std::string>("--tcp", [&o](const std::string& v) { parse_tcp(v, o); },
                                                     "listen on TCP (port 0: any free port); prints 'listening on "
                                                     "HOST:PORT'; serves one connection at a time")
-                  ->type_name("HOST:PORT")
+                  ->option_text("HOST:PORT")
                   ->group(link);
   auto* pty = app->add_flag_callback("--pty", [&o] { o.link = Options::Link::Pty; },
                                      "create a pseudo-terminal; prints 'pty PATH' (the slave, usable with quellon "
                                      "--port PATH)")
+                  ->option_text(" ")
                   ->group(link);
   tcp->excludes(pty);
 

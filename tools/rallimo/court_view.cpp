@@ -57,10 +57,57 @@ std::string cell(const TStatsTable& t, int side, int row) {
   return s;
 }
 
+// A packet's 8-bit text for the terminal: bytes above 127 are Latin-1 and
+// become UTF-8 (as the JSON output writes them), control bytes become "?" so
+// a packet can never drive the terminal.
+std::string display(const std::string& text) {
+  std::string out;
+  for (const char ch : text) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (c < 0x20 || c == 0x7F) {
+      out += '?';
+    } else if (c < 0x80) {
+      out += ch;
+    } else {
+      out += static_cast<char>(0xC0 | (c >> 6));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+  }
+  return out;
+}
+
 std::string joined(const std::vector<std::string>& names) {
   std::string out;
-  for (const std::string& n : names) out += (out.empty() ? "" : " / ") + n;
+  for (const std::string& n : names) out += (out.empty() ? "" : " / ") + display(n);
   return out;
+}
+
+// Right-aligned in 12 columns, cut after 12 characters (not bytes: a UTF-8
+// character is never split).
+std::string column(const std::string& text) {
+  std::string out;
+  int chars = 0;
+  for (std::size_t i = 0; i < text.size() && chars < 12; ++chars) {
+    std::size_t len = 1;
+    while (i + len < text.size() && (static_cast<unsigned char>(text[i + len]) & 0xC0) == 0x80) ++len;
+    out += text.substr(i, len);
+    i += len;
+  }
+  return std::string(static_cast<std::size_t>(12 - chars), ' ') + out;
+}
+
+// A statistics cell as JSON: "%d" a number, "%d/%d" the pair [done, of], a
+// blank cell null.
+void stat_value(JsonWriter& j, const std::string& cell) {
+  int a = 0, b = 0;
+  char extra = 0;
+  if (std::sscanf(cell.c_str(), "%d/%d%c", &a, &b, &extra) == 2) {
+    j.begin_array().value(a).value(b).end_array();
+  } else if (std::sscanf(cell.c_str(), "%d%c", &a, &extra) == 1) {
+    j.value(a);
+  } else {
+    j.null();
+  }
 }
 
 const char* result_name(int32_t result) {
@@ -105,14 +152,14 @@ CourtView read_view(TScoreHandle scorer, const std::vector<std::uint8_t>& packet
 
 std::string view_text(const CourtView& v) {
   std::string out = "court " + std::to_string(v.court) + ": " + joined(v.names_a) + " v " + joined(v.names_b) +
-                    "  " + v.score;
-  if (v.result == RALLIMO_RESULT_IN_PROGRESS) out += "  " + v.points;
-  if (!v.message.empty()) out += "  | " + v.message;
+                    "  " + display(v.score);
+  if (v.result == RALLIMO_RESULT_IN_PROGRESS) out += "  " + display(v.points);
+  if (!v.message.empty()) out += "  | " + display(v.message);
   out += "\n";
   if (v.stats != nullptr) {
     char line[160];
-    std::snprintf(line, sizeof line, "  %-32s %12.12s %12.12s\n", "", v.names_a[0].c_str(), v.names_b[0].c_str());
-    out += line;
+    out += "  " + std::string(32, ' ') + " " + column(display(v.names_a[0])) + " " + column(display(v.names_b[0])) +
+           "\n";
     for (int row = 0; row < 15; ++row) {
       std::snprintf(line, sizeof line, "  %-32s %12s %12s\n", kStatRows[row], cell(*v.stats, 0, row).c_str(),
                     cell(*v.stats, 1, row).c_str());
@@ -160,7 +207,12 @@ std::string view_json(const CourtView& v) {
   if (v.stats != nullptr) {
     j.key("stats").begin_object();
     for (int row = 0; row < 15; ++row)
-      j.key(kStatKeys[row]).begin_array().value(cell(*v.stats, 0, row)).value(cell(*v.stats, 1, row)).end_array();
+    {
+      j.key(kStatKeys[row]).begin_array();
+      stat_value(j, cell(*v.stats, 0, row));
+      stat_value(j, cell(*v.stats, 1, row));
+      j.end_array();
+    }
     j.end_object();
   }
   j.end_object();

@@ -3,14 +3,17 @@
 //
 //   rallimo [--json] [--stats] [--whole] [FILE|-]
 //
-// FILE (or standard input) holds one packet per line, as hex digits or raw
-// bytes; a file without line breaks (or any input with --whole) is one packet.
+// FILE (or standard input) holds binary packets one after another, or one
+// packet per line as hex digits or raw bytes (see packet_input.h); with
+// --whole the whole input is one packet.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
-#include <fstream>
-#include <iostream>
-#include <iterator>
+#include <cstring>
+#include <filesystem>
 #include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -34,10 +37,11 @@ const char* kUsage =
     "Prints per court the scoreboard line, the game score and the message text.\n"
     "Exit status: 0 at least one packet decoded, 1 none, 2 usage error.";
 
-int usage(const std::string& message) {
-  std::fprintf(stderr, "rallimo: %s\n(rallimo --help shows the usage)\n", message.c_str());
-  return 2;
+int input_error(const std::string& message) {
+  std::fprintf(stderr, "rallimo: %s\n", message.c_str());
+  return 1;
 }
+
 
 class Courts {
  public:
@@ -50,7 +54,7 @@ class Courts {
 
   // The scorer of the packet's court, created on first sight; null when the
   // packet is too short to name a court or the library has no memory.
-  TScoreHandle scorer_for(const std::vector<std::uint8_t>& packet) {
+  TScoreHandle scorer_for(const Packet& packet) {
     if (packet.size() <= kCourtByte) return nullptr;
     int court = packet[kCourtByte];
     if (court > 48) court -= 48;
@@ -80,19 +84,21 @@ int run(int argc, char** argv) {
   app.add_option("FILE", path, "packet file; - or none: standard input")->type_name("");
   app.footer(kUsage);
   if (const int status = tools::parse_command_line(app, argc, argv); status >= 0) return status;
-  std::ifstream file;
-  std::istream* in = &std::cin;
+  int in = STDIN_FILENO;
   if (!path.empty() && path != "-") {
-    file.open(path, std::ios::binary);
-    if (!file) return usage("cannot read " + path);
-    in = &file;
+    std::error_code ec;
+    if (std::filesystem::is_directory(path, ec)) return input_error(path + " is a directory, not a packet file");
+    in = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0) return input_error("cannot read " + path + ": " + std::strerror(errno));
   }
 
   Courts courts(stats);
   int accepted = 0;
   int refused = 0;
-  auto decode = [&](const std::vector<std::uint8_t>& packet) {
-    TScoreHandle scorer = courts.scorer_for(packet);
+  auto decode = [&](const Packet& packet) {
+    // Only what has the shape of a score packet reaches a scorer: a line of
+    // text must not invent a court.
+    TScoreHandle scorer = looks_like_score_packet(packet) ? courts.scorer_for(packet) : nullptr;
     char message[RALLIMO_MESSAGE_TEXT_SIZE] = {};
     if (scorer == nullptr ||
         DoScorePacket2(scorer, packet.data(), static_cast<int32_t>(packet.size()), message, sizeof message) != 1) {
@@ -106,29 +112,43 @@ int run(int argc, char** argv) {
     std::fflush(stdout);
   };
 
-  // A regular file without a line break inside is one binary packet.
-  if (!whole && in == &file) {
-    std::string all((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    whole = all.find('\n') == std::string::npos;
-    if (whole) {
-      decode(std::vector<std::uint8_t>(all.begin(), all.end()));
-    } else {
-      std::istringstream lines(all);
-      std::vector<std::uint8_t> packet;
-      while (next_line_packet(lines, packet)) decode(packet);
+  std::vector<Packet> packets;
+  Packet all;
+  PacketSplitter splitter;
+  std::uint8_t buffer[65536];
+  bool read_failed = false;
+  for (;;) {
+    // A pipe delivers what is there: each packet is decoded as soon as it is complete.
+    const ssize_t got = ::read(in, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) {
+      read_failed = got < 0;
+      break;
     }
-  } else if (whole) {
-    std::string all((std::istreambuf_iterator<char>(*in)), std::istreambuf_iterator<char>());
-    decode(std::vector<std::uint8_t>(all.begin(), all.end()));
+    const std::size_t n = static_cast<std::size_t>(got);
+    if (whole) {
+      all.insert(all.end(), buffer, buffer + n);
+      continue;
+    }
+    splitter.feed(buffer, n, packets);
+    for (const Packet& p : packets) decode(p);
+    packets.clear();
+  }
+  if (in != STDIN_FILENO) ::close(in);
+  if (read_failed) return input_error("cannot read " + (path.empty() ? std::string("standard input") : path));
+  if (whole) {
+    decode(all);
   } else {
-    std::vector<std::uint8_t> packet;
-    while (next_line_packet(*in, packet)) decode(packet);  // a live stream: each line as it comes
+    splitter.finish(packets);
+    for (const Packet& p : packets) decode(p);
   }
   if (accepted == 0) {
-    std::fprintf(stderr, "rallimo: no packet decoded (%d refused)\n", refused);
+    std::fprintf(stderr, "rallimo: no score packet in %s (%d part(s) refused): a packet starts with the 401-byte "
+                 "header (byte 0x02, names, format, court), as binary or as hex digits\n",
+                 path.empty() || path == "-" ? "the input" : path.c_str(), refused);
     return 1;
   }
-  if (refused > 0) std::fprintf(stderr, "rallimo: %d packet(s) refused\n", refused);
+  if (refused > 0) std::fprintf(stderr, "rallimo: %d part(s) of the input are not score packets\n", refused);
   return 0;
 }
 

@@ -13,6 +13,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -31,8 +32,11 @@ void SPORTDEVICE_CALL OnShot(const TFlightResults2* r, std::int32_t) {
   const int n = gShots.load() + 1;
   std::printf("shot %d\n", n);
   std::printf("  ball speed      %7.2f m/s\n", r->LaunchSpeed);
-  std::printf("  launch angle    %7.2f deg up, %.2f deg right\n", r->LaunchElevDeg, r->LaunchAzimDeg);
-  std::printf("  spin            %7.0f rpm back, %.0f rpm side\n", r->BackspinRPM, r->SidespinRPM);
+  // Azimuth and side spin are positive to the right: the text names the side.
+  std::printf("  launch angle    %7.2f deg up, %.2f deg %s\n", r->LaunchElevDeg, std::fabs(r->LaunchAzimDeg),
+              r->LaunchAzimDeg < 0 ? "left" : "right");
+  std::printf("  spin            %7.0f rpm back, %.0f rpm side, curving %s\n", r->BackspinRPM,
+              std::fabs(r->SidespinRPM), r->SidespinRPM < 0 ? "left" : "right");
   std::printf("  club speed      %7.2f m/s, attack %.1f deg, face %.1f deg\n", r->ClubheadSpeed, r->ClubAttackAngleDeg,
               r->ClubFaceAngleDeg);
   std::printf("  carry           %7.1f m, height %.1f m, flight %.2f s\n", r->CarryDistance, r->MaxHeight,

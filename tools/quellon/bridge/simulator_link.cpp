@@ -24,6 +24,15 @@ int remaining_ms(Clock::time_point deadline) {
 
 }  // namespace
 
+SimulatorLink& SimulatorLink::operator=(SimulatorLink&& other) noexcept {
+  if (this != &other) {
+    close();
+    fd_ = other.fd_;
+    other.fd_ = -1;
+  }
+  return *this;
+}
+
 void SimulatorLink::close() {
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;

@@ -16,6 +16,8 @@ class SimulatorLink {
   ~SimulatorLink() { close(); }
   SimulatorLink(const SimulatorLink&) = delete;
   SimulatorLink& operator=(const SimulatorLink&) = delete;
+  // Takes over the other's connection (a new one, connected without holding a lock).
+  SimulatorLink& operator=(SimulatorLink&& other) noexcept;
 
   // Resolves `host` (a name or an IPv4 address) and connects within `timeout`.
   // `wake_fd`, when readable, ends the attempt early (the bridge stops).

@@ -13,8 +13,9 @@ import tempfile
 LIMIT = 60  # seconds any one run may take
 
 
-def run(args, expect=0):
-    p = subprocess.run(args, capture_output=True, text=True, timeout=LIMIT)
+def run(args, expect=0, env=None, text=True):
+    p = subprocess.run(args, capture_output=True, text=text, timeout=LIMIT,
+                       env=None if env is None else dict(os.environ, **env))
     if p.returncode != expect:
         sys.exit(f"{args}: exit {p.returncode}, wanted {expect}\n{p.stdout}\n{p.stderr}")
     return p
@@ -24,6 +25,9 @@ def case_watch(quellon, radarsim):
     sim, tcp = start_simulator(radarsim, "--club")
     try:
         out = run([quellon, *tcp, "watch", "--json", "--count", "3", "--timeout", "30"]).stdout
+        # The text names the side: the 7-iron starts left with spin to the right, no negative "right".
+        text = run([quellon, *tcp, "watch", "--count", "2", "--timeout", "30"]).stdout
+        assert "0.80 deg left" in text and "side 450 rpm right" in text and "-0." not in text, text
     finally:
         sim.terminate()
         sim.wait(timeout=LIMIT)
@@ -143,9 +147,14 @@ def case_samples(quellon, radarsim):
         link = [*tcp, "--progress=never"]
         with tempfile.TemporaryDirectory() as d:
             first, second = os.path.join(d, "a.smp"), os.path.join(d, "b.smp")
-            err = run([quellon, *tcp, "--progress=always", "samples", "download", "-o", first]).stderr
-            frames = [f for f in err.splitlines() if f.startswith("[")]  # each "\r" redraw is a line here
-            assert frames and "100% 16384/16384" in frames[-1], frames[-3:]
+            err = run([quellon, *tcp, "--progress=always", "samples", "download", "-o", first],
+                      env={"COLUMNS": "80"}).stderr
+            frames = [f.rstrip() for f in err.splitlines() if f.startswith("[")]  # each "\r" redraw is a line here
+            # One overall percentage over the six channels, never going back, within 79 columns, with the time left.
+            percents = [int(re.search(r"(\d+)%", f).group(1)) for f in frames]
+            assert percents == sorted(percents) and percents[-1] == 100, percents
+            assert all(len(f) <= 79 for f in frames), max(frames, key=len)
+            assert "ETA" in frames[0] and "Channel 6 of 6" in frames[-1], frames[:1] + frames[-1:]
             data = bytearray(open(first, "rb").read())
             assert data[:8] == b"QLNSAMP1", data[:8]
             # Change the samples so the second download proves the upload arrived.
@@ -156,6 +165,11 @@ def case_samples(quellon, radarsim):
             run([quellon, *link, "samples", "upload", first])
             run([quellon, *link, "samples", "download", "--fast", "-o", second])
             assert open(second, "rb").read() == bytes(data), "the uploaded samples did not come back"
+            assert run([quellon, *link, "samples", "download", "-o", "-"], text=False).stdout == bytes(data)
+            # An output that cannot be written is refused before anything is asked of the radar.
+            p = run([quellon, "--tcp", "127.0.0.1:1", "samples", "download", "-o", os.path.join(d, "no/such.smp")],
+                    expect=1)
+            assert "cannot write" in p.stderr and "refused" not in p.stderr, p.stderr
     finally:
         sim.terminate()
         sim.wait(timeout=LIMIT)
@@ -313,6 +327,68 @@ def case_connections(quellon, radarsim):
     assert "libSiUSBXp_v3_1.so" in p.stderr or "no USB device 0" in p.stderr, p.stderr
     p = run([quellon, "--tcp", "no-such-host.invalid:5000", "info"], expect=1)
     assert "cannot find the host no-such-host.invalid" in p.stderr, p.stderr
+
+
+def case_replay(quellon, radarsim):
+    """What watch --json records, radarsim --shots replays as it stands: the same launch values come back."""
+    keys = [("ball", "speed_mps"), ("ball", "azimuth_deg"), ("ball", "elevation_deg"), ("spin", "backspin_rpm"),
+            ("spin", "sidespin_rpm"), ("club", "speed_mps")]
+
+    def record(shot_file, out):
+        sim, tcp = start_simulator(radarsim, "--shots", shot_file)
+        try:
+            p = run([quellon, *tcp, "watch", "--json", "--count", "2", "--timeout", "30"])
+        finally:
+            sim.terminate()
+            sim.wait(timeout=LIMIT)
+        open(out, "w").write(p.stdout)
+        return [[r[a][b] for a, b in keys] for r in map(json.loads, p.stdout.splitlines()) if r["type"] == "shot"]
+
+    with tempfile.TemporaryDirectory() as d:
+        own, first, second = (os.path.join(d, n) for n in ("own.jsonl", "first.jsonl", "second.jsonl"))
+        open(own, "w").write('# two shots of my own\n'
+                             '{"ball_speed": 61.5, "launch_azim": -2.25, "launch_elev": 14.5, "backspin": 5100, '
+                             '"sidespin": -640, "club_speed": 44.0}\n'
+                             '{"ball_speed": 38.0, "launch_azim": 3.5, "launch_elev": 28.0, "backspin": 8800, '
+                             '"sidespin": 210, "club_speed": 31.5}\n')
+        recorded = record(own, first)
+        assert recorded[0][:5] == [61.5, -2.25, 14.5, 5100, -640], recorded
+        assert record(first, second) == recorded  # the recording, status records and all, replays
+
+
+def case_firmware(quellon, radarsim):
+    """Images are checked before connecting; the outcome is said without a terminal, also after Ctrl-C."""
+    with tempfile.TemporaryDirectory() as d:
+        empty, big, image = (os.path.join(d, n) for n in ("empty.bin", "big.bin", "fw.bin"))
+        open(empty, "wb").close()
+        open(big, "wb").write(bytes(393217))
+        open(image, "wb").write(bytes(range(256)) * 400)
+        for bad, why in ((empty, "is empty"), (big, "at most 393216"), (d, "cannot read")):
+            p = run([quellon, "--tcp", "127.0.0.1:1", "firmware", "write", bad], expect=2)
+            assert why in p.stderr, p.stderr
+        sim, tcp = start_simulator(radarsim)  # serves the boot managers by default
+        try:
+            assert "firmware written: 1024 bytes" in run([quellon, *tcp, "firmware", "write", small(d)]).stderr
+            write = subprocess.Popen([quellon, *tcp, "--progress=always", "firmware", "write", image],
+                                     stderr=subprocess.PIPE)
+            try:
+                assert write.stderr.read(1) in (b"\r", b"["), "no progress"
+                write.send_signal(signal.SIGINT)
+                assert write.wait(timeout=LIMIT) == 1
+                assert b"boot manager" in write.stderr.read()
+            finally:
+                if write.poll() is None:
+                    write.kill()
+                    write.wait()
+        finally:
+            sim.terminate()
+            sim.wait(timeout=LIMIT)
+
+
+def small(d):
+    path = os.path.join(d, "small.bin")
+    open(path, "wb").write(bytes(range(256)) * 4)
+    return path
 
 
 def case_usage(quellon):
