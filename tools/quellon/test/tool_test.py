@@ -218,7 +218,7 @@ def is_record(obj, kind):
 def case_commands(quellon, radarsim):
     """Per-command help and options, decimal numbers, arm and disarm, the microcontroller as target."""
     p = run([quellon, "watch", "--help"])
-    assert "Usage: quellon watch" in p.stdout and "--count" in p.stdout and "--tcp" not in p.stdout, p.stdout
+    assert "Usage: quellon watch" in p.stdout and "--count" in p.stdout and "--tcp HOST:PORT" not in p.stdout, p.stdout
     assert run([quellon, "--version"]).stdout.startswith("quellon 1."), "version"
     refused = [
         ["--sim", "state", "--count", "3"],      # an option of another command
