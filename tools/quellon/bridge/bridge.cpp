@@ -95,6 +95,11 @@ void Bridge::stop() {
   wake();
 }
 
+bool Bridge::simulator_connected() {
+  std::lock_guard<std::mutex> lock(link_mu_);
+  return link_.connected() && !broken_;
+}
+
 void Bridge::shot(const LaunchData& s) {
   ready_ = false;  // until re-armed
   keeper_.shot_arrived();

@@ -72,6 +72,8 @@ class Bridge {
   int run();
   // Ends run() soon; any thread.
   void stop();
+  // The simulator's connection is up (for diagnostics and tests); any thread.
+  bool simulator_connected();
 
   // From the library's callbacks.
   void shot(const LaunchData& shot);
