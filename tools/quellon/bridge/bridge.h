@@ -120,6 +120,7 @@ class Bridge {
   std::chrono::milliseconds pause_{0};
   bool reported_unreachable_ = false;
   bool once_reply_ = false;
+  int reply_problems_ = 0;  // bad replies on this connection
 };
 
 }  // namespace quellon_tool::bridge
