@@ -162,7 +162,9 @@ int Watch::run() {
       lost = true;
     }
     if (lost) {
-      status("disconnected", "the link to the radar was lost (cable pulled, radar off, or the peer closed it)");
+      const char* lost_text = "the link to the radar was lost (cable pulled, radar off, or the peer closed it)";
+      status("disconnected", lost_text);
+      if (o_.json) std::fprintf(stderr, "quellon: %s\n", lost_text);  // said on stderr in both forms
       if (!o_.reconnect) {
         std::fprintf(stderr, "quellon: watch ends; --reconnect keeps trying to connect again\n");
         link_up = false;
@@ -183,8 +185,14 @@ int Watch::run() {
       break;
     }
   }
-  if (link_up && !Disarm(h, &err) && status_code == kExitOk && !signals_.stopped())
-    status_code = device_error("disarming", err);
+  if (link_up && !Disarm(h, &err)) {
+    if (err == errTxFail) {
+      // The link went as the watch ended: nothing is left to disarm through it.
+      std::fprintf(stderr, "quellon: the link to the radar was lost; the radar could not be disarmed\n");
+    } else if (status_code == kExitOk && !signals_.stopped()) {
+      status_code = device_error("disarming", err);
+    }
+  }
   return status_code;
 }
 

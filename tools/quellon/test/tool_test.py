@@ -111,7 +111,9 @@ def case_watch_link(quellon, radarsim):
         records = [json.loads(line) for line in p.stdout.splitlines()]
         assert [r["sequence"] for r in records if r["type"] == "shot"] == [1, 2, 3], p.stdout
         kinds = [r["type"] for r in records]
-        assert kinds.count("disconnected") == 2 and kinds.count("connected") == 3, kinds
+        # Each loss is followed by a new connection (unacknowledged results are resent on it, so a
+        # connection may bring more than one shot).
+        assert kinds.count("disconnected") >= 1 and kinds.count("connected") == kinds.count("disconnected") + 1, kinds
         reconnecting = [r for r in records if r["type"] == "reconnecting"]
         assert reconnecting and all(0 < r["delay_s"] <= 5 for r in reconnecting), reconnecting
         for r in records:
