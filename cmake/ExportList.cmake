@@ -2,7 +2,7 @@
 #
 # The names a library exports on Windows, from its export list: one name per
 # line, '#' starts a comment; a comment that is a number is the name's
-# ordinal; a comment "not on Windows" leaves the name out of the DLL. The
+# ordinal; a comment starting "not on Windows" leaves the name out of the DLL. The
 # ordinals list has one entry per name, empty where the list gives none.
 function(read_export_list file names_var ordinals_var)
   file(STRINGS ${file} lines)
@@ -15,7 +15,7 @@ function(read_export_list file names_var ordinals_var)
     endif()
     string(REGEX REPLACE "#.*$" "" name "${line}")
     string(STRIP "${name}" name)
-    if(name STREQUAL "" OR comment STREQUAL "not on Windows")
+    if(name STREQUAL "" OR comment MATCHES "^not on Windows")
       continue()
     endif()
     list(APPEND names ${name})

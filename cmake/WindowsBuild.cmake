@@ -4,6 +4,7 @@
 # DLLs and programs share one folder, so programs find the DLLs beside them.
 set(SPORTDEVICE_DLL_DIR ${CMAKE_BINARY_DIR}/bin)
 set(CMAKE_RUNTIME_OUTPUT_DIRECTORY ${SPORTDEVICE_DLL_DIR})
+enable_language(RC)  # resource scripts (the language pack)
 # The Windows 7 API level (CancelIoEx, GetModuleHandleEx, message-only windows).
 add_compile_definitions(_WIN32_WINNT=0x0601 WINVER=0x0601)
 
@@ -97,11 +98,15 @@ endfunction()
 # The tests' device is the native simulator, radarsim, built for this machine
 # (an x86-64 program beside the Windows ones): the one given here, or else one
 # built from these sources in a folder of this build.
+# The same goes for the decoder's text dump (librallimo.so), compared with Rallimo.dll's.
 set(SPORTDEVICE_HOST_RADARSIM "" CACHE FILEPATH "radarsim for this machine; empty: built in <build>/host")
-if(SPORTDEVICE_HOST_RADARSIM)
+set(SPORTDEVICE_HOST_TEXTS_DUMP "" CACHE FILEPATH "rallimo_texts_dump for this machine; with SPORTDEVICE_HOST_RADARSIM")
+if(SPORTDEVICE_HOST_RADARSIM AND SPORTDEVICE_HOST_TEXTS_DUMP)
   set(SPORTDEVICE_RADARSIM ${SPORTDEVICE_HOST_RADARSIM})
+  set(SPORTDEVICE_TEXTS_DUMP ${SPORTDEVICE_HOST_TEXTS_DUMP})
   add_custom_target(host_radarsim)
 else()
+  set(SPORTDEVICE_TEXTS_DUMP ${CMAKE_BINARY_DIR}/host/src/rallimo/rallimo_texts_dump)
   include(ExternalProject)
   set(SPORTDEVICE_RADARSIM ${CMAKE_BINARY_DIR}/host/tools/radarsim/radarsim)
   ExternalProject_Add(host_radarsim
@@ -109,9 +114,9 @@ else()
     BINARY_DIR ${CMAKE_BINARY_DIR}/host
     CMAKE_GENERATOR ${CMAKE_GENERATOR}
     CMAKE_ARGS -DCMAKE_BUILD_TYPE=Release -DSPORTDEVICE_BUILD_TESTS=OFF -DSPORTDEVICE_BUILD_BENCHMARKS=OFF
-    BUILD_COMMAND ${CMAKE_COMMAND} --build <BINARY_DIR> --target radarsim
+    BUILD_COMMAND ${CMAKE_COMMAND} --build <BINARY_DIR> --target radarsim rallimo_texts_dump
     BUILD_ALWAYS ON
-    BUILD_BYPRODUCTS ${SPORTDEVICE_RADARSIM}
+    BUILD_BYPRODUCTS ${SPORTDEVICE_RADARSIM} ${CMAKE_BINARY_DIR}/host/src/rallimo/rallimo_texts_dump
     INSTALL_COMMAND ""
     USES_TERMINAL_BUILD ON)
 endif()
@@ -146,4 +151,14 @@ function(windows_sim_test name)
     # Both use the same COM port link.
     set_tests_properties(${name} ${name}_with_display PROPERTIES RESOURCE_LOCK ${name}_devices)
   endif()
+endfunction()
+
+# resource_library(<target> <output-name> <file.rc> <folder>): a DLL of
+# resources only (no code, no entry point, no imports), as language packs are.
+function(resource_library target output_name rc folder)
+  add_library(${target} SHARED ${rc})
+  set_target_properties(${target} PROPERTIES
+    OUTPUT_NAME ${output_name} PREFIX "" LINKER_LANGUAGE C
+    RUNTIME_OUTPUT_DIRECTORY ${folder} ARCHIVE_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+  target_link_options(${target} PRIVATE -nostdlib "LINKER:-e,0")
 endfunction()

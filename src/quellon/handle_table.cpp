@@ -24,9 +24,16 @@ thread_local const TCoreRef* tHeldRefs = nullptr;
 class THandleTable {
  public:
   ~THandleTable() {
-    // Instances the host did not dispose go with the library.
-    live_.clear();
-    graveyard_.clear();
+    // Instances the host did not dispose go with the library. A reader
+    // thread may have parked one here just before; taken under the lock,
+    // destroyed outside it.
+    std::unordered_map<std::uint32_t, std::shared_ptr<TCoreEntry>> live;
+    std::vector<std::shared_ptr<TCoreEntry>> graveyard;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      live.swap(live_);
+      graveyard.swap(graveyard_);
+    }
   }
 
   std::uint32_t Register(std::unique_ptr<TSportSensorCore> Core) {

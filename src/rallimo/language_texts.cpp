@@ -3,19 +3,16 @@
 #include <mutex>
 
 #include "platform/dynamic_library.h"
-#include "sportdevice/callconv.h"
+#include "platform/language_pack.h"
 
 namespace Ostrel::Tennis {
 namespace {
-
-using LoadStringFunction = int(SPORTDEVICE_CALL*)(unsigned id, char* buffer, int size);
 
 const std::string kLanguageLibrary = sd::platform::shared_library_file_name("Parlora");
 
 struct LanguagePack {
   std::mutex lock;
-  sd::platform::DynamicLibrary library;  // guarded by lock
-  LoadStringFunction load_string = nullptr;  // guarded by lock
+  sd::platform::LanguagePack pack;  // guarded by lock
 };
 
 LanguagePack& pack() {
@@ -25,13 +22,10 @@ LanguagePack& pack() {
 }
 
 void load_locked(LanguagePack& p) {
-  if (p.load_string != nullptr) return;
+  if (p.pack.is_open()) return;
   const std::string here = sd::platform::DynamicLibrary::directory_of(reinterpret_cast<const void*>(&load_language_texts));
-  bool opened = !here.empty() && p.library.open(here + kLanguageLibrary);
-  if (!opened) opened = p.library.open(kLanguageLibrary);
-  if (!opened) return;
-  p.load_string = reinterpret_cast<LoadStringFunction>(p.library.symbol("ParloraLoadString"));
-  if (p.load_string == nullptr) p.library.close();
+  if (!here.empty() && p.pack.open(here + kLanguageLibrary)) return;
+  p.pack.open(kLanguageLibrary);
 }
 
 }  // namespace
@@ -43,17 +37,10 @@ void load_language_texts() {
 }
 
 void language_text(unsigned id, char (&buffer)[kLanguageTextSize]) {
-  buffer[0] = '\0';
   LanguagePack& p = pack();
   std::lock_guard guard(p.lock);
   load_locked(p);
-  if (p.load_string == nullptr) return;
-  const int n = p.load_string(id, buffer, static_cast<int>(kLanguageTextSize));
-  if (n <= 0) {
-    buffer[0] = '\0';
-    return;
-  }
-  buffer[kLanguageTextSize - 1] = '\0';
+  p.pack.load_string(id, buffer, static_cast<int>(kLanguageTextSize));
 }
 
 }  // namespace Ostrel::Tennis

@@ -1,4 +1,4 @@
-// Message texts by number from the language pack libParlora.so, loaded once
+// Message texts by number from the language pack (libParlora.so, Parlora.dll), loaded once
 // for the process (first next to librallimo.so, then the search path) under a
 // lock, and looked for again at every text while it is missing.
 //

@@ -178,6 +178,8 @@ TEST_F(LongOperations, DisposeFromAProgressCallbackReturnsAndAbortsTheOperation)
   struct Case {
     const char* name;
     std::function<bool(TQuellonHandle, std::int32_t*)> run;
+    int dispose_at = 1;         // the report whose callback disposes
+    bool aborted_result = false;  // what the aborted operation returns
   };
   struct Store {
     TSamplesArray Samples{};
@@ -189,6 +191,9 @@ TEST_F(LongOperations, DisposeFromAProgressCallbackReturnsAndAbortsTheOperation)
       {"UploadSamples", [&](TQuellonHandle h, std::int32_t* e) { return UploadSamples(h, &store, e) != 0; }},
       {"WriteAVRFirmware",
        [&](TQuellonHandle h, std::int32_t* e) { return WriteAVRFirmware(h, img.data(), 1000, "", e) != 0; }},
+      // Its block reports come on the link's reader thread.
+      {"DownloadSamplesFast",
+       [&](TQuellonHandle h, std::int32_t* e) { return DownloadSamplesFast(h, info.get(), e) != 0; }, 2, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -206,8 +211,8 @@ TEST_F(LongOperations, DisposeFromAProgressCallbackReturnsAndAbortsTheOperation)
     std::atomic<int> reports{0};
     {
       std::lock_guard<std::mutex> lock(gStatus.mutex);
-      gStatus.on_report = [h, &reports] {
-        if (++reports == 1) DisposeInstance(h);
+      gStatus.on_report = [h, &reports, at = c.dispose_at] {
+        if (++reports == at) DisposeInstance(h);
       };
     }
     const Outcome out = within<Outcome>(10s, [&] {
@@ -216,9 +221,9 @@ TEST_F(LongOperations, DisposeFromAProgressCallbackReturnsAndAbortsTheOperation)
       return o;
     }, c.name);
     handle = 0;
-    EXPECT_FALSE(out.ok);
+    EXPECT_EQ(out.ok, c.aborted_result);
     EXPECT_EQ(out.err, errAbort);
-    EXPECT_EQ(reports.load(), 1);  // no callback after DisposeInstance
+    EXPECT_EQ(reports.load(), c.dispose_at);  // no callback after DisposeInstance
     // The instance is gone: its link is closed and the handle is dead.
     EXPECT_TRUE(sim.wait_for([&] { return !sim.connected(); }, 5s));
     std::int32_t err = 0;
@@ -232,21 +237,77 @@ TEST_F(LongOperations, DisposeFromAProgressCallbackReturnsAndAbortsTheOperation)
 // DisposeInstance from another thread does not wait out a running long
 // operation: the operation ends with errAbort at once, nothing more is sent.
 TEST_F(LongOperations, DisposeAbortsARunningOperationAtOnce) {
-  Memory(1, 600);
-  // Block answers never come: each try would wait 1.5 s, five tries per block.
-  sim.set_responder(MSG_GET_SAMPLE_DATA, [](sim::DeviceState&, const TRadarMessage&) { return sim::Outcome{}; });
-  Outcome out;
-  std::thread host([&] { out.ok = DownloadSamples(handle, info.get(), &out.err) != 0; });
-  ASSERT_TRUE(sim.wait_for([&] { return !received(sim, MSG_GET_SAMPLE_DATA).empty(); }, 5s));
-  within<int>(5s, [&] {
-    DisposeInstance(handle);
-    return 0;
-  }, "DisposeInstance");
-  host.join();
-  handle = 0;
-  EXPECT_FALSE(out.ok);
-  EXPECT_EQ(out.err, errAbort);
-  EXPECT_EQ(received(sim, MSG_GET_SAMPLE_DATA).size(), 1u);  // no second try went out
+  auto boot = std::make_shared<sim::BootManager>();
+  const std::vector<std::uint8_t> img = image_of(1000);
+  struct Case {
+    const char* name;
+    std::function<void()> silence;        // makes the device stop answering the operation
+    std::function<bool(TQuellonHandle, std::int32_t*)> run;
+    std::function<std::size_t()> sent;   // requests of the operation the device received
+    bool aborted_result;
+  };
+  const Case cases[] = {
+      // Each block would be tried 5 times, 1.5 s each.
+      {"DownloadSamples",
+       [&] {
+         Memory(1, 600);
+         sim.set_responder(MSG_GET_SAMPLE_DATA,
+                           [](sim::DeviceState&, const TRadarMessage&) { return sim::Outcome{}; });
+       },
+       [&](TQuellonHandle h, std::int32_t* e) { return DownloadSamples(h, info.get(), e) != 0; },
+       [&] { return received(sim, MSG_GET_SAMPLE_DATA).size(); }, false},
+      // The device streams nothing and never completes: 2 s, then 5 cancels of 1 s.
+      {"DownloadSamplesFast",
+       [&] {
+         sim::FastStreamConfig silent;
+         silent.loss = 1;
+         silent.never_complete = true;
+         Memory(1, 600, silent);
+       },
+       [&](TQuellonHandle h, std::int32_t* e) { return DownloadSamplesFast(h, info.get(), e) != 0; },
+       [&] {
+         std::size_t requests = 0;  // the cancel that the abort sends is not one
+         for (const TRadarMessage& m : received(sim, MSG_DARRAY_GET)) requests += m.Data[9] == darsCHANNEL_REQ;
+         return requests;
+       },
+       true},
+      // No block is ever answered: 1.5 s of silence.
+      {"WriteFirmware",
+       [&] {
+         sim::BootManagerConfig config;
+         config.loss = 1;
+         boot = std::make_shared<sim::BootManager>(config);
+         sim::install_boot_manager(sim, boot);
+       },
+       [&](TQuellonHandle h, std::int32_t* e) { return WriteFirmware(h, img.data(), 1000, "", e) != 0; },
+       [&] { return static_cast<std::size_t>(boot->receipts(ID_DSP, 0)); }, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (handle == 0) {
+      std::int32_t err = -1;
+      handle = NewInstance(recorder.tag(), &err);
+      ASSERT_NE(handle, 0u);
+      ASSERT_TRUE(OpenTCPComms(handle, ID_DSP, "127.0.0.1", static_cast<std::uint16_t>(port), &err)) << err;
+    }
+    ASSERT_TRUE(sim.wait_for([&] { return sim.connected(); }, 5s));
+    sim.clear_log();
+    c.silence();
+    const TQuellonHandle h = handle;
+    Outcome out;
+    std::thread host([&] { out.ok = c.run(h, &out.err) != 0; });
+    ASSERT_TRUE(sim.wait_for([&] { return c.sent() > 0; }, 5s));
+    within<int>(1s * 3, [&] {
+      DisposeInstance(h);
+      return 0;
+    }, "DisposeInstance");
+    host.join();
+    handle = 0;
+    EXPECT_EQ(out.ok, c.aborted_result);
+    EXPECT_EQ(out.err, errAbort);
+    EXPECT_EQ(c.sent(), 1u);  // no resend, no retry went out
+    ASSERT_TRUE(sim.wait_for([&] { return !sim.connected(); }, 5s));
+  }
 }
 
 TEST_F(LongOperations, DisposeEndsAPausedMicrocontrollerDownload) {
@@ -303,8 +364,14 @@ TEST_F(LongOperations, OrdinaryRequestsAreServedDuringStreamedAndMicrocontroller
   EXPECT_EQ(err, errCommsBusy);
   SetAbort(handle);
   host.join();
-  EXPECT_TRUE(fast.ok);
-  EXPECT_EQ(fast.err, errAbort);
+  // Aborted while waiting for blocks: true with errAbort. (Had the device's
+  // 2 s of silence run out first, the download would be cancelling and end
+  // false without touching RetErr.)
+  if (fast.ok) {
+    EXPECT_EQ(fast.err, errAbort);
+  } else {
+    EXPECT_EQ(fast.err, errZero);
+  }
 
   // The microcontroller download, paused after its first block.
   auto boot = std::make_shared<sim::BootManager>();

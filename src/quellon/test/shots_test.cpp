@@ -187,8 +187,8 @@ TEST_F(Shots, CloseOrDisposeFromInsideTheShotCallback) {
     ASSERT_TRUE(Arm(handle, 0, &err)) << err;
     ASSERT_TRUE(sim.wait_for([&] { return gCallbackShots.load() > 0; }, milliseconds(5000)));
     if (!dispose) {
-      // The callback's close is carried out (or refused on the reader thread);
-      // either way the host can close and reconnect from its own thread.
+      // The callback's close is carried out; the host closes again and
+      // reconnects from its own thread.
       CloseComms(handle);
       ASSERT_TRUE(OpenTCPComms(handle, ID_DSP, "127.0.0.1", static_cast<std::uint16_t>(port), &err)) << err;
       std::int32_t radar_err = 0;

@@ -1,5 +1,5 @@
-// The English message texts. %d stands for a number, %s for a name, in the
-// order librallimo passes them.
+// The English message texts, from english_texts.txt (the one source of the
+// wording, also of the Windows resource library).
 #include <cstring>
 
 #include "parlora.h"
@@ -12,35 +12,7 @@ struct Text {
 };
 
 constexpr Text kTexts[] = {
-    {40, "Match point"},
-    {41, "%d match points"},
-    {42, "Break point"},
-    {43, "%d break points"},
-    {44, "Fault, second serve"},
-    {45, "Double fault %d by %s"},
-    {46, "Ace %d by %s on the second serve"},
-    {47, "Ace %d by %s"},
-    {48, "Game, set and match %s"},
-    {49, "Game, set and match %s"},
-    {50, "%s: double fault %d"},
-    {51, "%s: ace %d"},
-    {52, "%s: ace %d on the second serve"},
-    {72, "Set point"},
-    {73, "%d set points"},
-    {75, "Umpire status N"},
-    {76, "Umpire status K"},
-    {77, "Umpire status O"},
-    {78, "Umpire status H"},
-    {80, "by default"},
-    {81, "by retirement"},
-    {88, "Game point"},
-    {89, "%d game points"},
-    {90, "Service fault, second serve"},
-    {91, "Double fault %d by %s"},
-    {92, "%s: double fault %d"},
-    {93, "Let"},
-    {94, "Match decided on the deciding point"},
-    {96, "Deciding point"},
+#include "english_texts.inc"
 };
 
 }  // namespace

@@ -18,6 +18,11 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
+// A shot's send on the library's reader thread waits at most this long for
+// room: a simulator whose receive buffer is full has stopped reading.
+constexpr milliseconds kShotSendTimeout{100};
+constexpr int kReportedReplyProblems = 10;
+
 std::atomic<Bridge*> g_bridge{nullptr};
 
 void SPORTDEVICE_CALL on_results(const TFlightResults* r, int32_t) {
@@ -26,8 +31,8 @@ void SPORTDEVICE_CALL on_results(const TFlightResults* r, int32_t) {
 void SPORTDEVICE_CALL on_results2(const TFlightResults2* r, int32_t) {
   if (Bridge* b = g_bridge.load(); b != nullptr && r != nullptr) b->second_generation_shot(*r);
 }
-void SPORTDEVICE_CALL on_read_error(int32_t, int32_t) {
-  if (Bridge* b = g_bridge.load(); b != nullptr) b->radar_link_lost();
+void SPORTDEVICE_CALL on_read_error(int32_t code, int32_t) {
+  if (Bridge* b = g_bridge.load(); b != nullptr) b->radar_read_error(code);
 }
 
 int poll_timeout(Clock::time_point now, Clock::time_point until) {
@@ -87,20 +92,40 @@ void Bridge::drain_wake() {
 }
 
 void Bridge::stop() {
-  {
-    std::lock_guard<std::mutex> lock(mu_);
-    stop_ = true;
-  }
+  stop_ = true;
   wake();
 }
 
+bool Bridge::simulator_connected() {
+  std::lock_guard<std::mutex> lock(link_mu_);
+  return link_.connected() && !broken_;
+}
+
 void Bridge::shot(const LaunchData& s) {
-  {
-    std::lock_guard<std::mutex> lock(mu_);
-    shots_.push_back(s);
-  }
-  ready_ = false;
+  ready_ = false;  // until re-armed
   keeper_.shot_arrived();
+  std::string dropped;
+  int number = 0;
+  {
+    std::lock_guard<std::mutex> lock(link_mu_);
+    if (!link_.connected() || broken_) {
+      // Never kept for later: a shot sent after a reconnect would be stale.
+      dropped = "shot not sent: no simulator connected";
+    } else if (!(config_.once && once_sent_)) {
+      number = ++shot_number_;  // a number once given is never given again
+      const std::string object = config_.protocol == Protocol::OpenConnect
+                                     ? open_connect_shot(config_.device_id, number, s, true)
+                                     : opengolfsim_shot(s);
+      if (send_locked(object, kShotSendTimeout)) {
+        if (config_.once) once_sent_ = true;
+      } else {
+        dropped = "shot " + std::to_string(number) + " not sent: " + broken_reason_;
+        number = 0;
+      }
+    }
+  }
+  if (number > 0) log_.shot(number, s);
+  if (!dropped.empty()) log_.problem(dropped);
   wake();
 }
 
@@ -117,16 +142,20 @@ void Bridge::second_generation_shot(const TFlightResults2& r) {
   shot(launch_data(r, config_.orientation));
 }
 
-void Bridge::radar_link_lost() {
+void Bridge::radar_read_error(int32_t code) {
+  if (config_.usb_link && code != 255 && code != 1) return;
   ready_ = false;
   keeper_.link_lost();
   wake();
 }
 
-bool Bridge::send(const std::string& object) {
+// With link_mu_ held (the log's lock is taken inside it, so the log keeps the order of the wire).
+bool Bridge::send_locked(const std::string& object, milliseconds timeout) {
+  if (broken_) return false;
   std::string error;
-  if (!link_.send(object, config_.send_timeout, error)) {
-    disconnected("sending: " + error);
+  if (!link_.send(object, timeout, error)) {
+    broken_ = true;
+    broken_reason_ = "sending: " + error;
     return false;
   }
   last_send_ = Clock::now();
@@ -135,9 +164,14 @@ bool Bridge::send(const std::string& object) {
 }
 
 void Bridge::disconnected(const std::string& why) {
-  link_.close();
+  {
+    std::lock_guard<std::mutex> lock(link_mu_);
+    link_.close();
+    broken_ = false;
+    sent_status_ = -1;
+  }
   replies_.reset();
-  sent_status_ = -1;
+  reply_problems_ = 0;
   pause_ = config_.first_reconnect_pause;
   next_connect_ = Clock::now() + pause_;
   reported_unreachable_ = false;
@@ -145,8 +179,9 @@ void Bridge::disconnected(const std::string& why) {
 }
 
 void Bridge::try_connect() {
+  SimulatorLink fresh;
   std::string error;
-  if (!link_.connect(config_.host, config_.port, config_.connect_timeout, wake_fd_, error)) {
+  if (!fresh.connect(config_.host, config_.port, config_.connect_timeout, wake_fd_, stop_, error)) {
     if (!reported_unreachable_) {
       log_.status("simulator " + config_.host + ":" + std::to_string(config_.port) + " not reachable (" + error +
                   "); trying again with a growing pause of up to " +
@@ -159,65 +194,45 @@ void Bridge::try_connect() {
   }
   pause_ = config_.first_reconnect_pause;
   reported_unreachable_ = false;
-  {
-    // Shots taken while no simulator was connected are old news: drop them.
-    std::lock_guard<std::mutex> lock(mu_);
-    if (!shots_.empty())
-      log_.problem(std::to_string(shots_.size()) + " shot(s) taken while no simulator was connected, not sent");
-    shots_.clear();
-  }
   log_.status("connected to the simulator at " + config_.host + ":" + std::to_string(config_.port));
+  std::lock_guard<std::mutex> lock(link_mu_);
+  link_ = std::move(fresh);
+  broken_ = false;
   const bool ready = ready_;
   if (config_.protocol == Protocol::OpenConnect) {
-    send(open_connect_heartbeat(config_.device_id, shot_number_, ready));
-  } else if (send(opengolfsim_status(ready))) {
+    send_locked(open_connect_heartbeat(config_.device_id, shot_number_, ready), config_.send_timeout);
+  } else if (send_locked(opengolfsim_status(ready), config_.send_timeout)) {
     sent_status_ = ready ? 1 : 0;
   }
 }
 
-void Bridge::send_shots() {
-  std::deque<LaunchData> shots;
-  {
-    std::lock_guard<std::mutex> lock(mu_);
-    shots.swap(shots_);
-  }
-  for (const LaunchData& s : shots) {
-    if (!link_.connected()) {
-      log_.problem("shot not sent: no simulator connected");
-      continue;
-    }
-    if (config_.once && once_sent_) continue;
-    const int number = ++shot_number_;  // a number once given is never given again
-    const std::string object = config_.protocol == Protocol::OpenConnect
-                                   ? open_connect_shot(config_.device_id, number, s, true)
-                                   : opengolfsim_shot(s);
-    if (!send(object)) continue;
-    log_.shot(number, s);
-    if (config_.once) {
-      once_sent_ = true;
-      once_reply_ = false;
-    }
-  }
-}
-
 void Bridge::send_status_if_changed() {
-  if (config_.protocol != Protocol::OpenGolfSim || !link_.connected()) return;
+  if (config_.protocol != Protocol::OpenGolfSim) return;
+  std::lock_guard<std::mutex> lock(link_mu_);
   const int ready = ready_ ? 1 : 0;
-  if (ready != sent_status_ && send(opengolfsim_status(ready == 1))) sent_status_ = ready;
+  if (link_.connected() && ready != sent_status_ && send_locked(opengolfsim_status(ready == 1), config_.send_timeout))
+    sent_status_ = ready;
 }
 
+void Bridge::send_heartbeat_if_due() {
+  if (config_.protocol != Protocol::OpenConnect) return;
+  std::lock_guard<std::mutex> lock(link_mu_);
+  if (link_.connected() && Clock::now() >= last_send_ + config_.heartbeat_interval)
+    send_locked(open_connect_heartbeat(config_.device_id, shot_number_, ready_), config_.send_timeout);
+}
 void Bridge::on_reply(const Reply& reply) {
   if (!reply.valid) {
-    log_.problem("simulator: " + reply.problem);
+    // A broken simulator may send nothing else: report the first few per connection.
+    if (++reply_problems_ <= kReportedReplyProblems) log_.problem("simulator: " + reply.problem);
+    if (reply_problems_ == kReportedReplyProblems) log_.problem("simulator: further bad replies are not reported");
     return;
   }
   const tools::JsonValue& v = reply.value;
-  if (!v.is_object()) {
-    log_.problem("simulator: a reply that is not an object");
-    return;
-  }
   log_.received(v);
-  if (once_sent_) once_reply_ = true;
+  {
+    std::lock_guard<std::mutex> lock(link_mu_);
+    if (once_sent_) once_reply_ = true;
+  }
   if (config_.protocol == Protocol::OpenConnect) {
     const tools::JsonValue* code = v.find("Code");
     const int c = code != nullptr && code->is_number() && std::isfinite(code->number) &&
@@ -256,7 +271,8 @@ void Bridge::on_reply(const Reply& reply) {
 
 void Bridge::read_replies() {
   char buffer[4096];
-  for (;;) {
+  // At most 64 KiB per pass: a simulator that floods the bridge cannot hold up its heartbeats.
+  for (int pass = 0; pass < 16; ++pass) {
     std::string error;
     const long n = link_.receive(buffer, sizeof buffer, error);
     if (n == -2) return;
@@ -283,35 +299,32 @@ int Bridge::run() {
   keeper_.start();
 
   Clock::time_point once_deadline = Clock::time_point::max();
-  for (;;) {
+  while (!stop_) {
+    std::string broken;
+    bool once_sent = false;
     {
-      std::lock_guard<std::mutex> lock(mu_);
-      if (stop_) break;
+      std::lock_guard<std::mutex> lock(link_mu_);
+      if (broken_) broken = broken_reason_;
+      once_sent = once_sent_;
     }
-    auto now = Clock::now();
-    if (!link_.connected() && now >= next_connect_) try_connect();
-    if (link_.connected()) {
-      send_shots();
-      send_status_if_changed();
-    } else {
-      send_shots();  // reports and drops them
-    }
-    if (config_.once && once_sent_) {
+    if (!broken.empty()) disconnected(broken);
+    if (!link_.connected() && Clock::now() >= next_connect_) try_connect();
+    send_status_if_changed();
+    send_heartbeat_if_due();
+    if (once_sent) {
       if (once_deadline == Clock::time_point::max()) once_deadline = Clock::now() + config_.once_reply_wait;
       if (once_reply_ || !link_.connected() || Clock::now() >= once_deadline) break;
     }
-    now = Clock::now();
-    if (link_.connected() && config_.protocol == Protocol::OpenConnect &&
-        now >= last_send_ + config_.heartbeat_interval)
-      send(open_connect_heartbeat(config_.device_id, shot_number_, ready_));
 
-    now = Clock::now();
     Clock::time_point until = link_.connected() ? Clock::time_point::max() : next_connect_;
-    if (link_.connected() && config_.protocol == Protocol::OpenConnect)
+    if (link_.connected() && config_.protocol == Protocol::OpenConnect) {
+      std::lock_guard<std::mutex> lock(link_mu_);
       until = std::min(until, last_send_ + config_.heartbeat_interval);
-    if (once_deadline != Clock::time_point::max()) until = std::min(until, once_deadline);
+    }
+    until = std::min(until, once_deadline);
     pollfd fds[2] = {{wake_fd_, POLLIN, 0}, {link_.fd(), POLLIN, 0}};
     const int count = link_.connected() ? 2 : 1;
+    const auto now = Clock::now();
     const int ready = ::poll(fds, count, until == Clock::time_point::max() ? 60000 : poll_timeout(now, until));
     if (ready <= 0) continue;
     if ((fds[0].revents & POLLIN) != 0) drain_wake();
@@ -319,10 +332,12 @@ int Bridge::run() {
   }
 
   keeper_.stop();
+  // Unhooking waits for a callback that is running, so none uses the link after this.
   SetCommsReadErrorCallback(radar_, nullptr);
   SetTrigger2Callback(radar_, nullptr);
   SetTriggerCallback(radar_, nullptr);
   g_bridge = nullptr;
+  std::lock_guard<std::mutex> lock(link_mu_);
   link_.close();
   return config_.once && !once_sent_ ? 1 : 0;
 }

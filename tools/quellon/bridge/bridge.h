@@ -1,5 +1,5 @@
-// The bridge from the radar to a golf simulator: shots from the library's
-// callbacks go out to the simulator at once, one JSON object each, in the
+// The bridge from the radar to a golf simulator: each shot goes out to the
+// simulator from the library's callback itself, one JSON object, in the
 // simulator's convention; heartbeats (Open Connect) or status objects
 // (OpenGolfSim) tell it whether the radar is ready; replies are read and
 // logged. The simulator's connection is kept with a growing pause between
@@ -13,7 +13,6 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
-#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -51,6 +50,9 @@ struct BridgeConfig {
   std::chrono::milliseconds once_reply_wait{2000};
 
   RadarKeeper::Reopen reopen_radar;  // required
+  // The radar's link is USB: its read errors include passing ones, and only
+  // "device not found" (255) and "invalid handle" (1) mean it is gone.
+  bool usb_link = false;
   RadarKeeper::Timing radar_timing;
   std::FILE* out = stdout;
   std::FILE* err = stderr;
@@ -70,21 +72,24 @@ class Bridge {
   int run();
   // Ends run() soon; any thread.
   void stop();
+  // The simulator's connection is up (for diagnostics and tests); any thread.
+  bool simulator_connected();
 
   // From the library's callbacks.
   void shot(const LaunchData& shot);
   void first_generation_shot(const TFlightResults& results);
   void second_generation_shot(const TFlightResults2& results);
-  void radar_link_lost();
+  void radar_read_error(int32_t code);
 
  private:
+  using Clock = std::chrono::steady_clock;
   void wake();
   void drain_wake();
   void try_connect();
   void disconnected(const std::string& why);
-  bool send(const std::string& object);
-  void send_shots();
+  bool send_locked(const std::string& object, std::chrono::milliseconds timeout);
   void send_status_if_changed();
+  void send_heartbeat_if_due();
   void read_replies();
   void on_reply(const Reply& reply);
 
@@ -93,24 +98,29 @@ class Bridge {
   BridgeLog log_;
   RadarKeeper keeper_;
   int wake_fd_ = -1;
-
-  std::mutex mu_;  // guards shots_ and stop_
-  std::deque<LaunchData> shots_;
-  bool stop_ = false;
+  std::atomic<bool> stop_{false};
   std::atomic<bool> seen_second_generation_{false};
   std::atomic<bool> ready_{false};
 
-  // Main thread only.
+  // The simulator's connection and what goes out on it. A shot is sent on
+  // the library's reader thread the moment it arrives; heartbeats and status
+  // on the main thread, which alone opens, reads and closes the connection.
+  std::mutex link_mu_;
   SimulatorLink link_;
-  ReplyStream replies_;
-  std::chrono::steady_clock::time_point next_connect_{};
-  std::chrono::milliseconds pause_{0};
-  bool reported_unreachable_ = false;
-  std::chrono::steady_clock::time_point last_send_{};
+  bool broken_ = false;  // a send failed: the main thread closes the connection
+  std::string broken_reason_;
+  Clock::time_point last_send_{};
   int shot_number_ = 0;
   int sent_status_ = -1;  // OpenGolfSim: the readiness last sent (-1: none on this connection)
   bool once_sent_ = false;
+
+  // Main thread only.
+  ReplyStream replies_;
+  Clock::time_point next_connect_{};
+  std::chrono::milliseconds pause_{0};
+  bool reported_unreachable_ = false;
   bool once_reply_ = false;
+  int reply_problems_ = 0;  // bad replies on this connection
 };
 
 }  // namespace quellon_tool::bridge

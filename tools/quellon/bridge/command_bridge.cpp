@@ -8,6 +8,7 @@
 
 #include "bridge.h"
 #include "commands.h"
+#include "output_watch.h"
 #include "sim/simulator.h"
 
 namespace quellon_tool {
@@ -90,6 +91,7 @@ int run_bridge(Session& session, StopSignals& signals, const Options& o) {
   config.json_log = o.json;
   config.device_id = device_id(session.handle());
   config.reopen_radar = [&session](std::string& why) { return session.reconnect(why); };
+  config.usb_link = o.conn.link == Link::Usb;
   if (sd::sim::Simulator* sim = session.simulator()) {
     // A swing every few seconds, so the simulator also sees heartbeats between shots.
     sd::sim::ShotSettings shots = sim->shot_settings();
@@ -98,6 +100,7 @@ int run_bridge(Session& session, StopSignals& signals, const Options& o) {
   }
 
   bridge::Bridge b(session.handle(), config);
+  OutputWatch output(signals);  // a closed standard output stops the bridge as Ctrl-C does
   // Ctrl-C and SIGTERM end the bridge: a thread waits for them and stops it.
   bool finished = false;
   std::thread stopper([&] {
