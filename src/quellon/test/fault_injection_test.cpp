@@ -208,8 +208,8 @@ TEST_F(Faults, FailedReadLosesTheLinkOnce) {
   ASSERT_TRUE(Open(err)) << err;
   faults::FailNext(Fault::kRead);
   TRadarState state{};
-  EXPECT_FALSE(GetRadarState(handle, &state, &err));  // its answer is never read
-  EXPECT_EQ(err, errNoAck);
+  EXPECT_FALSE(GetRadarState(handle, &state, &err));  // its answer is never read: it ends with the loss
+  EXPECT_EQ(err, errTxFail);
   ASSERT_TRUE(recorder.wait_for([](const HostRecorder& r) { return !r.read_errors.empty(); }));
   EXPECT_FALSE(GetRadarState(handle, &state, &err));
   EXPECT_EQ(err, errTxFail);
@@ -274,19 +274,19 @@ TEST_F(Faults, WriteFailingPartWayEndsALongOperationWithItsError) {
   }
 }
 
-// The link is lost under a transfer: the request in flight ends at its time
-// limit, the next one fails at once. (A firmware download would wait out its
-// boot manager's limits, many seconds, to end with errNoAck the same way.)
-TEST_F(Faults, LinkLostPartWayEndsATransfer) {
+// The link is lost under a long operation: the request in flight ends with the
+// loss and nothing more can be sent, so the operation ends at once.
+TEST_F(Faults, LinkLostPartWayEndsALongOperation) {
   for (const LongOperation& op : kLongOperations) {
-    if (op.write_failure != errTxFail) continue;
     SCOPED_TRACE(op.name);
     std::int32_t err = 0;
     ASSERT_TRUE(Open(err)) << err;
     faults::FailNext(Fault::kRead, 1, 2);
     err = 0;
+    const auto t0 = std::chrono::steady_clock::now();
     EXPECT_FALSE(op.run(handle, err));
-    EXPECT_TRUE(err == errNoAck || err == errTxFail) << err;
+    EXPECT_EQ(err, errTxFail);
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, 5s);  // not the firmware's silence limits
     CloseThenExpectUsable();
   }
 }
