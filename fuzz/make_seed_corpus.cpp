@@ -502,6 +502,20 @@ void requests_seeds(const fs::path& dir) {
   write(dir, "send_fails", {0xFF, 0x00, 3, 2, 0, 0, 37, 0, 0, 41, 0, 0, 0x01, 0x01});
 }
 
+// Simulator replies to the bridge: a byte that sets the reads, then the stream.
+void bridge_seeds(const fs::path& dir) {
+  write(dir, "open_connect_replies",
+        cat({{0x05}, text("{\"Code\":200,\"Message\":\"Shot received {ok}\"}\n{\"Code\":201,\"Message\":\"Player Info\","
+                          "\"Player\":{\"Handed\":\"RH\",\"Club\":\"DR\"}}{\"Code\":501,\"Message\":\"a \\\"quoted\\\" \\\\ brace }\"}")}));
+  write(dir, "opengolfsim_replies", cat({{0x11}, text("{\"type\":\"device\",\"status\":\"ready\"}\r\n{\"type\":\"device\",\"status\":\"busy\"}")}));
+  write(dir, "noise_between", cat({{0x02}, text("garbage]{\"Code\":200,\"list\":[{\"a\":[1,2]},{}]}]]}}x{\"Code\":20 0}{\"Code\":200,]}{\"Code\":201}")}));
+  write(dir, "unicode_and_numbers",
+        cat({{0x40}, text("{\"Message\":\"\\u00e9\\ud83c\\udfcc\\ud800 x\",\"Code\":2.01e2,\"n\":-0.0,\"big\":1e400,\"t\":true,\"f\":false,\"z\":null}")}));
+  write(dir, "dropped_mid_object", cat({{0x83}, text("{\"Code\":200}{\"Message\":\"cut here, and then\"}{\"Code\":201}")}));
+  write(dir, "deep", cat({{0x01}, text("{\"a\":" + std::string(40, '[') + std::string(40, ']') + "}")}));
+  write(dir, "empty", {0x00});
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -520,5 +534,6 @@ int main(int argc, char** argv) {
   sample_file_seeds(root / "sample_file");
   shot_file_seeds(root / "shot_file");
   packet_input_seeds(root / "packet_input");
+  bridge_seeds(root / "bridge_replies");
   return 0;
 }

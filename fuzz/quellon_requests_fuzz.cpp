@@ -24,13 +24,23 @@
 //     {length, bytes} first
 // When the input is used up every send fails.
 //
+// One wait has no time limit by design: the signal-processor download whose
+// end of image was acknowledged waits for the whole image to be reported
+// written until the host aborts it. A watchdog thread plays that host: it
+// aborts a call found in exactly that state after 200 ms. Any other call
+// that does not end is left to the fuzzer's timeout.
+//
 // Checked: what the calls hand out stays within its record; the sanitizers
 // see every access.
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 #include "core/request_states.h"
@@ -171,6 +181,51 @@ class Device final : public TSportDevice, public FrameSink {
   bool open_ = true;
   FrameEncoder encoder_;
   FrameParser parser_{*this, FrameParser::kMaxRxSize};
+};
+
+// Aborts the running call once it is found waiting, without a limit, for
+// the whole image to be reported written.
+class Watchdog {
+ public:
+  static Watchdog& instance() {
+    static Watchdog* w = new Watchdog;  // lives as long as the process
+    return *w;
+  }
+  void arm(TSportSensorCore* core) {
+    std::lock_guard<std::mutex> lock(mu_);
+    core_ = core;
+    since_ = std::chrono::steady_clock::now();
+    cv_.notify_all();
+  }
+  void disarm() {
+    std::lock_guard<std::mutex> lock(mu_);
+    core_ = nullptr;
+  }
+
+ private:
+  Watchdog() { std::thread([this] { run(); }).detach(); }
+
+  static bool WaitsForWholeImage(TSportSensorCore& core) {
+    std::lock_guard<std::recursive_mutex> lock(core.CritSec);
+    return core.FWDownloadKind == TFirmwareDownloadKind::SignalProcessor && core.FWNumBytesReceived == core.FWSize &&
+           core.FWNumBytesWritten < core.FWSize && !core.FWReceivedFlags.empty() && core.FWReceivedFlags[0];
+  }
+
+  void run() {
+    std::unique_lock<std::mutex> lock(mu_);
+    for (;;) {
+      cv_.wait_for(lock, std::chrono::milliseconds(50));
+      if (core_ != nullptr && std::chrono::steady_clock::now() - since_ > std::chrono::milliseconds(200) &&
+          WaitsForWholeImage(*core_)) {
+        (void)core_->SetAbort();
+      }
+    }
+  }
+
+  std::mutex mu_;
+  std::condition_variable cv_;
+  TSportSensorCore* core_ = nullptr;
+  std::chrono::steady_clock::time_point since_;
 };
 
 TSportSensorCore* gCore = nullptr;
@@ -439,7 +494,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   Device device(core, Reader(data + used, size - used));
   TSportSensorCoreTestAccess::SetActiveTransport(core, &device);
-  for (int i = 0; i < count; ++i) Call(core, calls[i][0] % kCalls, calls[i][1], calls[i][2]);
+  for (int i = 0; i < count; ++i) {
+    Watchdog::instance().arm(&core);
+    Call(core, calls[i][0] % kCalls, calls[i][1], calls[i][2]);
+    Watchdog::instance().disarm();
+  }
   TSportSensorCoreTestAccess::SetActiveTransport(core, nullptr);
   core.Retire();
   gCore = nullptr;

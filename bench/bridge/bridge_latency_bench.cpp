@@ -179,7 +179,7 @@ void BM_OpenGolfSimShotLatency(benchmark::State& state) { BridgeLatency(state, q
 
 }  // namespace
 
-BENCHMARK(BM_OpenConnectShotLatency)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(100);
-BENCHMARK(BM_OpenGolfSimShotLatency)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(100);
+BENCHMARK(BM_OpenConnectShotLatency)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(300);
+BENCHMARK(BM_OpenGolfSimShotLatency)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(300);
 
 BENCHMARK_MAIN();

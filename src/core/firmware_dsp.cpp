@@ -153,6 +153,11 @@ bool TSportSensorCore::WriteFirmware(const std::uint8_t* Data, std::int32_t Size
             AnswerAtFirstResend = LastAnswer;
           }
         }
+      } else if (Overdue && FirstResendAt == 0) {
+        // A resend that cannot go out (the link is gone) starts the grace
+        // too, so the silence limit still ends the download.
+        FirstResendAt = Now();
+        AnswerAtFirstResend = LastAnswer;
       }
     }
     if (AbortFlag.load()) {
@@ -193,10 +198,11 @@ bool TSportSensorCore::WriteFirmware(const std::uint8_t* Data, std::int32_t Size
         RetErr = errNoAck;
         return false;
       }
-      if (TxMessageBlocking(Tx)) {
-        ++EndMarkers;
-        EndMarkerSentAt = Now();
-      }
+      // A send that fails counts as well: on a link that is gone the end
+      // markers run out instead of being tried for ever.
+      (void)TxMessageBlocking(Tx);
+      ++EndMarkers;
+      EndMarkerSentAt = Now();
     }
     if (AbortFlag.load()) {
       RetErr = errAbort;

@@ -188,13 +188,18 @@ bool TSportSensorCore::DownloadSampleSelectionFast(TSampleInfo& SampleInfo, std:
         std::lock_guard<std::recursive_mutex> lock(CritSec);
         DynamicArrayState = darsCHANNEL_ABORT;
       }
+      // An instance being disposed does not wait for the confirmation.
       bool Confirmed = false;
-      for (int i = 0; i < FastTransferLimits.Cancels && !Confirmed; ++i) {
+      bool Disposed = false;
+      for (int i = 0; i < FastTransferLimits.Cancels && !Confirmed && !Disposed; ++i) {
         (void)TxMessageQueued(RangeMessage(Range, Channel, darsCHANNEL_ABORT));
         SetTimer();
-        Confirmed = WaitFor([this] { return DynamicArrayState == darsCHANNEL_COMPLETE; },
+        Confirmed = WaitFor([this] { return DynamicArrayState == darsCHANNEL_COMPLETE || Retired; },
                             FastTransferLimits.CancelWaitMs);
+        std::lock_guard<std::recursive_mutex> lock(CritSec);
+        Disposed = Retired;
       }
+      if (Disposed) return true;  // aborted: DownloadSamplesFast reports errAbort
       if (!Confirmed) return false;
     }
 

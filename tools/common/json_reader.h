@@ -13,6 +13,16 @@ namespace tools {
 
 struct JsonValue {
   enum class Kind { Null, Bool, Number, String, Array, Object };
+
+  // Defined where JsonValue is complete: a member holding pairs of the type
+  // itself cannot be destroyed or copied inside the class (clang refuses).
+  JsonValue();
+  JsonValue(const JsonValue&);
+  JsonValue(JsonValue&&) noexcept;
+  JsonValue& operator=(const JsonValue&);
+  JsonValue& operator=(JsonValue&&) noexcept;
+  ~JsonValue();
+
   Kind kind = Kind::Null;
   bool boolean = false;
   double number = 0;

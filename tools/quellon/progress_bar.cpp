@@ -79,17 +79,20 @@ std::string progress_line(double fraction, double elapsed_s, const std::string& 
   } else {
     std::snprintf(tail, sizeof tail, " %3d%% ETA --:--", percent);
   }
-  const std::size_t width = static_cast<std::size_t>(std::max(columns - 1, 20));  // the last column would wrap
+  const std::size_t width = static_cast<std::size_t>(std::max(columns - 1, 1));  // the last column would wrap
   // The bar keeps its length whatever the tail says: room for " 100% ETA 99:59" and the brackets.
   const std::size_t fixed = std::max<std::size_t>(std::strlen(tail), 15) + 2;
-  std::size_t bar = std::clamp<std::size_t>(width > fixed + 10 ? (width - fixed) / 3 : 10, 10, 40);
-  const std::size_t used = fixed + bar;
+  // A terminal too narrow for a bar gets the figures alone.
+  const std::size_t bar = width >= fixed + 3 ? std::clamp<std::size_t>((width - fixed) / 3, 3, 40) : 0;
+  std::string line;
+  if (bar > 0) {
+    const std::size_t filled = static_cast<std::size_t>(fraction * static_cast<double>(bar));
+    line = "[" + std::string(filled, '#') + std::string(bar - filled, '.') + "]" + tail;
+  } else {
+    line = tail;
+  }
+  const std::size_t used = bar > 0 ? fixed + bar : line.size();
   const std::string words = width > used + 2 ? fit_words(text, width - used - 2) : "";
-  std::string line = "[";
-  const std::size_t filled = static_cast<std::size_t>(fraction * static_cast<double>(bar));
-  line.append(filled, '#').append(bar - filled, '.');
-  line += "]";
-  line += tail;
   if (!words.empty()) line += "  " + words;
   if (line.size() > width) line.resize(width);
   return line;

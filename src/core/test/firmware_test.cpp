@@ -1,12 +1,16 @@
 // Firmware downloads of the sensor core against the simulator's boot
 // managers over loopback TCP, with shortened time limits.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <condition_variable>
 #include <thread>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
+#include <functional>
+#include <future>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -107,6 +111,9 @@ class FirmwareTest : public ::testing::Test {
     if (s.empty()) return -1;
     return std::atoi(s.back().txt.c_str());
   }
+
+  bool DownloadLosingTheLink(const sim::BootManagerConfig& config, const std::function<bool()>& lost, bool& ok,
+                             std::int32_t& err);
 
   TRecorder recorder;
   sim::Simulator sim;
@@ -387,6 +394,67 @@ TEST_F(FirmwareTest, TheInformationTextIsCut) {
   ASSERT_TRUE(core.WriteAVRFirmware(img.data(), 100, long_info.c_str(), err)) << err;
   EXPECT_EQ(boot->info(ID_AVR), std::string(252, 'i'));
   EXPECT_EQ(received(MSG_BOOT_MAN_PROG_REQUEST).front().Size, 255);
+}
+
+// A signal-processor download of three blocks over a pseudo-terminal (every
+// send on it fails once the simulator has gone) that loses its link as soon
+// as `lost` holds. True when the download ended by itself within 10 s.
+bool FirmwareTest::DownloadLosingTheLink(const sim::BootManagerConfig& config, const std::function<bool()>& lost,
+                                         bool& ok, std::int32_t& err) {
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("core-firmware-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  ::setenv("SPORTDEVICE_COMPORT_DIR", dir.c_str(), 1);
+  boot = std::make_shared<sim::BootManager>(config);
+  sim::install_boot_manager(sim, boot);
+  const std::string slave = sim.start_pty();
+  std::filesystem::remove(dir / "com9");
+  std::filesystem::create_symlink(slave, dir / "com9");
+  core.FirmwareLimits.BlockResendNs = 150'000'000;
+  core.FirmwareLimits.SilenceLimitNs = 500'000'000;
+  core.FirmwareLimits.EndMarkerIntervalNs = 20'000'000;
+  if (slave.empty() || !core.OpenComms(TCommInfo{9, 115200, ID_DSP}, err)) {
+    ADD_FAILURE() << "no link: " << sim.last_error() << " " << err;
+    return false;
+  }
+  const Bytes img = image_of(3 * 192);
+  std::promise<void> finished;
+  std::thread host([&] {
+    ok = core.WriteFirmware(img.data(), static_cast<std::int32_t>(img.size()), "", err);
+    finished.set_value();
+  });
+  EXPECT_TRUE(sim.wait_for(lost, 5000ms));
+  sim.stop();
+  const bool ended = finished.get_future().wait_for(10s) == std::future_status::ready;
+  if (!ended) core.SetAbort();  // frees the host thread so the test can end
+  host.join();
+  std::filesystem::remove_all(dir);
+  return ended;
+}
+
+// The link goes (the unit unplugged) while a block waits for its answer, or
+// while the end of the image waits for its: every later send fails, and the
+// download still ends with errNoAck instead of trying for ever.
+TEST_F(FirmwareTest, ALinkLostWhileABlockIsUnansweredEndsTheDownloadWithNoAck) {
+  sim::BootManagerConfig config;
+  config.script[1] = {sim::BlockAnswer::Lost};
+  bool ok = true;
+  std::int32_t err = -1;
+  EXPECT_TRUE(DownloadLosingTheLink(config, [&] { return boot->receipts(ID_DSP, 2) >= 1; }, ok, err))
+      << "the download kept trying on a link that is gone";
+  EXPECT_FALSE(ok);
+  EXPECT_EQ(err, errNoAck);
+}
+
+TEST_F(FirmwareTest, ALinkLostWhileTheEndOfTheImageIsUnansweredEndsTheDownloadWithNoAck) {
+  sim::BootManagerConfig config;
+  config.end_marker_losses = 100;
+  bool ok = true;
+  std::int32_t err = -1;
+  EXPECT_TRUE(DownloadLosingTheLink(config, [&] { return boot->end_markers() >= 1; }, ok, err))
+      << "the download kept sending the end of the image on a link that is gone";
+  EXPECT_FALSE(ok);
+  EXPECT_EQ(err, errNoAck);
 }
 
 }  // namespace

@@ -307,6 +307,24 @@ TEST_F(Transfers, SilentDeviceGetsCancelsAfterTheInactivityLimit) {
   EXPECT_EQ(StreamRequests(sim).size(), 1u);
 }
 
+// Retired (disposed) while it cancels: no wait for a confirmation that
+// never comes; the download ends aborted.
+TEST_F(Transfers, RetiringEndsTheCancelsAtOnce) {
+  Memory(1, 500);
+  core->FastTransferLimits.InactivityMs = 100;
+  core->FastTransferLimits.CancelWaitMs = 60000;  // would hold the test for minutes
+  sim.set_responder(MSG_DARRAY_GET, [](sim::DeviceState&, const TRadarMessage&) { return sim::Outcome{}; });
+  ConnectTcp();
+  bool ok = false;
+  std::thread host([&] { ok = core->DownloadSamplesFast(*info, err); });
+  ASSERT_TRUE(sim.wait_for([&] { return !StreamRequests(sim, darsCHANNEL_ABORT).empty(); }, 5s));
+  core->Retire();
+  host.join();
+  EXPECT_TRUE(ok);
+  EXPECT_EQ(err, errAbort);
+  EXPECT_EQ(StreamRequests(sim, darsCHANNEL_ABORT).size(), 1u);
+}
+
 TEST_F(Transfers, CompletionWithoutSamplesIsRequestedFiveTimes) {
   Memory(1, 500);
   sim.set_responder(MSG_DARRAY_GET, [](sim::DeviceState& s, const TRadarMessage& r) {

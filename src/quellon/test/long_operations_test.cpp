@@ -364,8 +364,14 @@ TEST_F(LongOperations, OrdinaryRequestsAreServedDuringStreamedAndMicrocontroller
   EXPECT_EQ(err, errCommsBusy);
   SetAbort(handle);
   host.join();
-  EXPECT_TRUE(fast.ok);
-  EXPECT_EQ(fast.err, errAbort);
+  // Aborted while waiting for blocks: true with errAbort. (Had the device's
+  // 2 s of silence run out first, the download would be cancelling and end
+  // false without touching RetErr.)
+  if (fast.ok) {
+    EXPECT_EQ(fast.err, errAbort);
+  } else {
+    EXPECT_EQ(fast.err, errZero);
+  }
 
   // The microcontroller download, paused after its first block.
   auto boot = std::make_shared<sim::BootManager>();

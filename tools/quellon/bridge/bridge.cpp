@@ -21,6 +21,7 @@ using std::chrono::milliseconds;
 // A shot's send on the library's reader thread waits at most this long for
 // room: a simulator whose receive buffer is full has stopped reading.
 constexpr milliseconds kShotSendTimeout{100};
+constexpr int kReportedReplyProblems = 10;
 
 std::atomic<Bridge*> g_bridge{nullptr};
 
@@ -95,6 +96,11 @@ void Bridge::stop() {
   wake();
 }
 
+bool Bridge::simulator_connected() {
+  std::lock_guard<std::mutex> lock(link_mu_);
+  return link_.connected() && !broken_;
+}
+
 void Bridge::shot(const LaunchData& s) {
   ready_ = false;  // until re-armed
   keeper_.shot_arrived();
@@ -165,6 +171,7 @@ void Bridge::disconnected(const std::string& why) {
     sent_status_ = -1;
   }
   replies_.reset();
+  reply_problems_ = 0;
   pause_ = config_.first_reconnect_pause;
   next_connect_ = Clock::now() + pause_;
   reported_unreachable_ = false;
@@ -174,7 +181,7 @@ void Bridge::disconnected(const std::string& why) {
 void Bridge::try_connect() {
   SimulatorLink fresh;
   std::string error;
-  if (!fresh.connect(config_.host, config_.port, config_.connect_timeout, wake_fd_, error)) {
+  if (!fresh.connect(config_.host, config_.port, config_.connect_timeout, wake_fd_, stop_, error)) {
     if (!reported_unreachable_) {
       log_.status("simulator " + config_.host + ":" + std::to_string(config_.port) + " not reachable (" + error +
                   "); trying again with a growing pause of up to " +
@@ -215,14 +222,12 @@ void Bridge::send_heartbeat_if_due() {
 }
 void Bridge::on_reply(const Reply& reply) {
   if (!reply.valid) {
-    log_.problem("simulator: " + reply.problem);
+    // A broken simulator may send nothing else: report the first few per connection.
+    if (++reply_problems_ <= kReportedReplyProblems) log_.problem("simulator: " + reply.problem);
+    if (reply_problems_ == kReportedReplyProblems) log_.problem("simulator: further bad replies are not reported");
     return;
   }
   const tools::JsonValue& v = reply.value;
-  if (!v.is_object()) {
-    log_.problem("simulator: a reply that is not an object");
-    return;
-  }
   log_.received(v);
   {
     std::lock_guard<std::mutex> lock(link_mu_);
@@ -266,7 +271,8 @@ void Bridge::on_reply(const Reply& reply) {
 
 void Bridge::read_replies() {
   char buffer[4096];
-  for (;;) {
+  // At most 64 KiB per pass: a simulator that floods the bridge cannot hold up its heartbeats.
+  for (int pass = 0; pass < 16; ++pass) {
     std::string error;
     const long n = link_.receive(buffer, sizeof buffer, error);
     if (n == -2) return;

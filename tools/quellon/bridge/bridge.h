@@ -72,6 +72,8 @@ class Bridge {
   int run();
   // Ends run() soon; any thread.
   void stop();
+  // The simulator's connection is up (for diagnostics and tests); any thread.
+  bool simulator_connected();
 
   // From the library's callbacks.
   void shot(const LaunchData& shot);
@@ -118,6 +120,7 @@ class Bridge {
   std::chrono::milliseconds pause_{0};
   bool reported_unreachable_ = false;
   bool once_reply_ = false;
+  int reply_problems_ = 0;  // bad replies on this connection
 };
 
 }  // namespace quellon_tool::bridge

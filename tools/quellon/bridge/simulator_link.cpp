@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 
 namespace quellon_tool::bridge {
@@ -39,7 +40,7 @@ void SimulatorLink::close() {
 }
 
 bool SimulatorLink::connect(const std::string& host, int port, std::chrono::milliseconds timeout, int wake_fd,
-                            std::string& error) {
+                            const std::atomic<bool>& stop, std::string& error) {
   close();
   addrinfo hints{};
   hints.ai_family = AF_INET;
@@ -68,7 +69,14 @@ bool SimulatorLink::connect(const std::string& host, int port, std::chrono::mill
     for (;;) {
       const int ready = ::poll(fds, wake_fd >= 0 ? 2 : 1, remaining_ms(deadline));
       if (ready < 0 && errno == EINTR) continue;
-      if (ready <= 0 || (fds[1].revents & POLLIN) != 0) {
+      if (ready > 0 && (fds[1].revents & POLLIN) != 0 && !stop) {
+        // Another wake-up (a shot, a change of the radar): the caller looks at everything afterwards.
+        std::uint64_t count = 0;
+        if (::read(wake_fd, &count, sizeof count) < 0) {
+          // Already drained.
+        }
+        if ((fds[0].revents & (POLLOUT | POLLERR | POLLHUP)) == 0) continue;
+      } else if (ready <= 0 || stop) {
         ::close(fd);
         error = ready == 0 ? "no answer within " + std::to_string(timeout.count()) + " ms" : "stopped";
         return false;

@@ -3,6 +3,7 @@
 // without blocking when poll says they are there.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <string>
@@ -20,10 +21,10 @@ class SimulatorLink {
   SimulatorLink& operator=(SimulatorLink&& other) noexcept;
 
   // Resolves `host` (a name or an IPv4 address) and connects within `timeout`.
-  // `wake_fd`, when readable, ends the attempt early (the bridge stops).
-  // False with the reason in `error`.
+  // `wake_fd` (an event counter) is drained while waiting; when it fires with
+  // `stop` set the attempt ends early. False with the reason in `error`.
   bool connect(const std::string& host, int port, std::chrono::milliseconds timeout, int wake_fd,
-               std::string& error);
+               const std::atomic<bool>& stop, std::string& error);
   void close();
   bool connected() const { return fd_ >= 0; }
   int fd() const { return fd_; }

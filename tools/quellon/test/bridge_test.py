@@ -23,7 +23,7 @@ class FakeSimulator:
 
     def __init__(self, protocol, port=0, greeting=None, first_reply=None):
         self.protocol = protocol
-        self.greeting = greeting        # sent right after accepting
+        self.greeting = greeting        # bytes sent right after accepting
         self.first_reply = first_reply  # answers the first object instead of the usual reply
         self.objects = []               # (arrival time, object)
         self.cond = threading.Condition()
@@ -49,7 +49,7 @@ class FakeSimulator:
                     return
                 self.connections.append(conn)
             if self.greeting is not None:
-                conn.sendall(json.dumps(self.greeting).encode())
+                conn.sendall(self.greeting)
             threading.Thread(target=self._serve, args=(conn,), daemon=True).start()
 
     def _reply(self, obj):
@@ -285,10 +285,12 @@ def case_open_connect_shot(quellon, radarsim):
 
 
 def case_open_connect_heartbeats(quellon, radarsim):
-    """Heartbeats while idle, replies read and logged (a 5xx on stderr), the simulator restarted."""
+    """Heartbeats while idle, replies read and logged (a 5xx on stderr) after garbage and an
+    endless object, the simulator restarted."""
     sim, port = start_radarsim(radarsim, "--no-shot-on-arm")
     player = {"Code": 201, "Message": "player info", "Player": {"Handed": "LH", "Club": "7I"}}
-    fake = FakeSimulator("open-connect", greeting=player,
+    hostile = b"\x00\xff garbage ]]}} " + b'{"a":' + b"[" * 200000 + b"\n"
+    fake = FakeSimulator("open-connect", greeting=hostile + json.dumps(player).encode(),
                          first_reply={"Code": 501, "Message": "failure occurred"})
     bridge = Bridge([quellon, "--tcp", f"127.0.0.1:{port}", "bridge", "open-connect", f"127.0.0.1:{fake.port}",
                      "--json"])
@@ -311,6 +313,7 @@ def case_open_connect_heartbeats(quellon, radarsim):
         fake.wait_for(is_heartbeat, "heartbeat after the simulator's restart")
         err = bridge.stop()
         assert "simulator error 501: failure occurred" in err, err
+        assert "outside a JSON object skipped" in err and "longer than 64 KiB" in err, err
     finally:
         if bridge.proc.poll() is None:
             bridge.proc.kill()
