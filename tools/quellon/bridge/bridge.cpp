@@ -65,7 +65,7 @@ Bridge::Bridge(TQuellonHandle radar, BridgeConfig config)
           radar, config_.reopen_radar,
           [this](bool ready, const std::string& event) {
             ready_ = ready;
-            log_.status(event);
+            if (!event.empty()) log_.status(event);
             wake();
           },
           config_.radar_timing),
