@@ -61,7 +61,8 @@ class Watch {
  public:
   Watch(Session& session, StopSignals& signals, const Options& o) : session_(session), signals_(signals), o_(o) {}
 
-  int run();
+  // `connected`: the session's link is open; else (with --reconnect) it is opened first.
+  int run(bool connected);
 
  private:
   // A status record in JSON mode; in text mode `text` goes to stderr.
@@ -126,17 +127,22 @@ bool Watch::reconnect() {
   return false;
 }
 
-int Watch::run() {
+int Watch::run(bool connected) {
   const TQuellonHandle h = session_.handle();
-  status("connected", "");
-  int32_t err = errZero;
-  if (!arm(err)) return device_error("arming", err);
-  if (o_.json) {
-    status("armed", "");
-  } else {
-    print("armed; waiting for shots (Ctrl-C to stop)");
-  }
   if (o_.timeout_s > 0) deadline_ = Clock::now() + std::chrono::milliseconds(static_cast<long long>(o_.timeout_s * 1000));
+  int32_t err = errZero;
+  if (!connected) {
+    // --reconnect and no radar yet: wait for it as for a lost link.
+    if (!reconnect()) return signals_.stopped() ? kExitOk : kExitDevice;
+  } else {
+    status("connected", "");
+    if (!arm(err)) return device_error("arming", err);
+    if (o_.json) {
+      status("armed", "");
+    } else {
+      print("armed; waiting for shots (Ctrl-C to stop)");
+    }
+  }
   int sequence = 0;
   int status_code = kExitOk;
   bool link_up = true;
@@ -198,7 +204,7 @@ int Watch::run() {
 
 }  // namespace
 
-int run_watch(Session& session, StopSignals& signals, const Options& o) {
+int run_watch(Session& session, StopSignals& signals, const Options& o, bool connected) {
   if (!o.words.empty()) return usage_error("watch takes no arguments");
   const TQuellonHandle h = session.handle();
   g_queue.signals = &signals;
@@ -219,7 +225,7 @@ int run_watch(Session& session, StopSignals& signals, const Options& o) {
     }
   } unhook{h, signals};
   OutputWatch output(signals);
-  return Watch(session, signals, o).run();
+  return Watch(session, signals, o).run(connected);
 }
 
 }  // namespace quellon_tool

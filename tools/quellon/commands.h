@@ -29,7 +29,8 @@ int run_list(const Options& options);
 int run_arm(Session& session, const Options& options);
 int run_disarm(Session& session, const Options& options);
 int run_info(Session& session, const Options& options);
-int run_watch(Session& session, StopSignals& signals, const Options& options);
+// `connected` false: the link did not open and watch --reconnect waits for the radar.
+int run_watch(Session& session, StopSignals& signals, const Options& options, bool connected = true);
 // bridge: shots to a golf simulator (bridge/command_bridge.cpp).
 int run_bridge(Session& session, StopSignals& signals, const Options& options);
 int run_params(Session& session, const Options& options);

@@ -86,9 +86,11 @@ int run(int argc, char** argv) {
   std::signal(SIGPIPE, SIG_IGN);
   StopSignals signals;  // before the library starts its threads, so they inherit the blocked signals
   Session session;
-  if (!session.open(o.conn)) return kExitDevice;  // the session said why
+  const bool connected = session.open(o.conn);  // when not, the session said why
+  // watch --reconnect waits for a radar that is not there yet; everything else ends here.
+  if (!connected && !(watch && o.reconnect && session.handle() != 0)) return kExitDevice;
   signals.set_abort_handle(session.handle());
-  const int status = watch    ? run_watch(session, signals, o)
+  const int status = watch    ? run_watch(session, signals, o, connected)
                      : bridge ? run_bridge(session, signals, o)
                               : runner(session, o);
   signals.set_abort_handle(0);

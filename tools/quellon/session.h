@@ -25,7 +25,8 @@ class Session {
   Session& operator=(const Session&) = delete;
 
   // Creates the instance and opens the link. False after saying on stderr
-  // why it failed and what to do.
+  // why it failed and what to do; when only the link failed, the instance
+  // stays (handle() is not 0) and reconnect() can try again.
   bool open(const Connection& connection);
   // Opens the link again on the same instance (after it was lost); false
   // with the reason in `why`.

@@ -14,6 +14,9 @@ using tools::refuse;
 CLI::App* command(CLI::App& parent, const std::string& name, const std::string& description) {
   CLI::App* sub = parent.add_subcommand(name, description);
   sub->fallthrough();  // the connection and output options may also follow the command
+  if (name != "list")
+    sub->footer("The connection (--tcp, --com, --port, --usb or --sim) and --progress go before or after the "
+                "command; quellon --help lists them.");
   return sub;
 }
 
@@ -48,10 +51,6 @@ void output_option(CLI::App* app, Options& o, bool required) {
 void build_command_line(CLI::App& app, Options& o) {
   app.require_subcommand(1);
   app.fallthrough();
-  app.footer(
-      "Each command has its own --help (quellon watch --help).\n"
-      "Numbers are decimal (a leading zero is still decimal).\n"
-      "Exit status: 0 success, 1 device or link error, 2 usage error.");
   add_connection_options(app, o.conn);
   app.add_option_function<std::string>(
          "--progress",
@@ -142,6 +141,11 @@ void build_command_line(CLI::App& app, Options& o) {
       ->type_name("");
   seconds_option(raw, o, "wait this long for the answer");
   json_flag(raw, o);
+  // Last, so the commands do not inherit it: the tool's help only.
+  app.footer(
+      "Each command has its own --help (quellon watch --help); man quellon shows them all.\n"
+      "Numbers are decimal (a leading zero is still decimal).\n"
+      "Exit status: 0 success, 1 device or link error, 2 usage error.");
 }
 
 void finish_command_line(const CLI::App& app, Options& o) {

@@ -5,6 +5,7 @@ import os
 import re
 import select
 import shutil
+import socket
 import signal
 import subprocess
 import sys
@@ -95,6 +96,30 @@ def case_watch_stdout(quellon, radarsim):
     finally:
         sim.terminate()
         sim.wait(timeout=LIMIT)
+
+
+def case_watch_wait(quellon, radarsim):
+    """watch --reconnect started before the radar waits for it, then arms and watches."""
+    with socket.socket() as s:  # a port nothing listens on yet
+        s.bind(("127.0.0.1", 0))
+        port = s.getsockname()[1]
+    watch = subprocess.Popen([quellon, "--tcp", f"127.0.0.1:{port}", "watch", "--json", "--reconnect", "--count", "1",
+                              "--timeout", "30"], stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+    sim = None
+    try:
+        assert watch_records(watch, "reconnecting")[0]["type"] == "reconnecting"
+        sim = subprocess.Popen([radarsim, "--tcp", f"127.0.0.1:{port}", "--delay", "0.2"], stdout=subprocess.PIPE,
+                               text=True)
+        assert sim.stdout.readline().startswith("listening on")
+        kinds = [r["type"] for r in watch_records(watch, "shot")]
+        assert kinds[-3:] == ["connected", "armed", "shot"], kinds
+        assert watch.wait(timeout=LIMIT) == 0
+        assert "refused" in watch.stderr.read()  # why the first try failed
+    finally:
+        for p in (watch, sim):
+            if p is not None and p.poll() is None:
+                p.kill()
+                p.wait()
 
 
 def case_watch_link(quellon, radarsim):
@@ -218,7 +243,7 @@ def is_record(obj, kind):
 def case_commands(quellon, radarsim):
     """Per-command help and options, decimal numbers, arm and disarm, the microcontroller as target."""
     p = run([quellon, "watch", "--help"])
-    assert "Usage: quellon watch" in p.stdout and "--count" in p.stdout and "--tcp" not in p.stdout, p.stdout
+    assert "Usage: quellon watch" in p.stdout and "--count" in p.stdout and "--tcp HOST:PORT" not in p.stdout, p.stdout
     assert run([quellon, "--version"]).stdout.startswith("quellon 1."), "version"
     refused = [
         ["--sim", "state", "--count", "3"],      # an option of another command
