@@ -136,7 +136,8 @@ SPORTDEVICE_EXPORT void SPORTDEVICE_CALL NotifyUSBDevicesChanged(TQuellonHandle 
  * -DeviceNo - 1; 0: fails. errPortNotOpened when the link cannot open. */
 SPORTDEVICE_EXPORT SdBool SPORTDEVICE_CALL OpenComms(TQuellonHandle Handle, const TCommInfo *CommInfo,
                                                      int32_t *RetErr);
-/* Closes the open link first; Address is a dotted IPv4 text. */
+/* Closes the open link first; Address is a dotted IPv4 text (no name lookup).
+ * Waits at most 21 s for the peer to answer, then fails with errPortNotOpened. */
 SPORTDEVICE_EXPORT SdBool SPORTDEVICE_CALL OpenTCPComms(TQuellonHandle Handle, uint8_t TargetID,
                                                         const char *Address, uint16_t Port, int32_t *RetErr);
 SPORTDEVICE_EXPORT void SPORTDEVICE_CALL CloseComms(TQuellonHandle Handle);
@@ -176,7 +177,16 @@ SPORTDEVICE_EXPORT void SPORTDEVICE_CALL SetIncrementalRealtimePrcCallback(
 SPORTDEVICE_EXPORT void SPORTDEVICE_CALL SetRealtimeProductionTestDataCallback(
     TQuellonHandle Handle, TRealtimeProductionTestDataCallback Callback);
 SPORTDEVICE_EXPORT void SPORTDEVICE_CALL SetFMSpinCallback(TQuellonHandle Handle, TFMspinCallback Callback);
-/* Link errors; reported by the USB link only. */
+/* Read errors of the open link, on its reader thread.
+ * A lost link is reported exactly once: a TCP peer that closed or reset the
+ * connection, a COM port that hung up or was unplugged (code 0), a USB device
+ * the vendor library reports gone (its status: 255 device not found, 1
+ * invalid handle). From then on the link costs nothing (its reader only
+ * waits to be closed) and every request on it fails at once with errTxFail;
+ * the connection still counts as open until the host calls CloseComms (or
+ * opens again). Nothing reconnects by itself. The USB link also reports its
+ * passing errors (0 receive overrun, other library statuses); the COM port
+ * and TCP links report nothing but their loss. */
 SPORTDEVICE_EXPORT void SPORTDEVICE_CALL SetCommsReadErrorCallback(TQuellonHandle Handle,
                                                                   TCommsErrorCallback Callback);
 SPORTDEVICE_EXPORT void SPORTDEVICE_CALL SetCommsBlockingWriteErrorCallback(TQuellonHandle Handle,

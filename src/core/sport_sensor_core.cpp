@@ -25,7 +25,9 @@ TSportSensorCore::TSportSensorCore(std::int32_t Tag) : FTag(Tag) {
   USBXpSportDevice->SetOnCommsReadError(&SportDeviceCommsReadError);
   USBXpSportDevice->SetOnCommsBlockingWriteError(&SportDeviceCommsBlockingWriteError);
   VCPSportDevice->SetOnMessageReceived(&SportDeviceMessageReceived);
+  VCPSportDevice->SetOnCommsReadError(&SportDeviceLinkLost);
   TCPSportDevice->SetOnMessageReceived(&SportDeviceMessageReceived);
+  TCPSportDevice->SetOnCommsReadError(&SportDeviceLinkLost);
 }
 
 TSportSensorCore::~TSportSensorCore() {
@@ -185,6 +187,11 @@ void TSportSensorCore::SportDeviceCommsReadError(std::int32_t ErrorCode, Transpo
   std::lock_guard<std::recursive_mutex> lock(Core.CritSec);
   if (Core.Retired || Core.ClosedInCallback == Slot->Device) return;
   if (Core.FOnCommsReadError != nullptr) Core.FOnCommsReadError(ErrorCode, Core.FTag);
+}
+
+void TSportSensorCore::SportDeviceLinkLost(std::int32_t ErrorCode, TransportTag Tag) {
+  // Framing errors (negative) of these links stay internal; what remains is the loss (0).
+  if (ErrorCode >= 0) SportDeviceCommsReadError(ErrorCode, Tag);
 }
 
 void TSportSensorCore::SportDeviceCommsBlockingWriteError(std::int32_t ErrorCode, TransportTag Tag) {

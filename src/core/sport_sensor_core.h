@@ -328,6 +328,8 @@ class TSportSensorCore {
 
   static void SportDeviceMessageReceived(const TRadarMessage* RadarMessage, TransportTag Tag);
   static void SportDeviceCommsReadError(std::int32_t ErrorCode, TransportTag Tag);
+  // COM port and TCP: only the loss of the link (code 0) reaches the host.
+  static void SportDeviceLinkLost(std::int32_t ErrorCode, TransportTag Tag);
   static void SportDeviceCommsBlockingWriteError(std::int32_t ErrorCode, TransportTag Tag);
   static TransportTag SlotTag(TTransportSlot& Slot) { return reinterpret_cast<TransportTag>(&Slot); }
 

@@ -2,7 +2,8 @@
 //
 // Threads: one reader (wait_readable, receive) and one writer (send_all) may
 // run at once; shutdown may be called from any thread to end both promptly.
-// connect blocks for the system's own connection time limit.
+// connect blocks at most until its deadline (21 s, the connection time limit
+// of the systems the hosts come from).
 #pragma once
 
 #include <cstddef>
@@ -28,16 +29,21 @@ class TcpSocket {
   TcpSocket(const TcpSocket&) = delete;
   TcpSocket& operator=(const TcpSocket&) = delete;
 
-  // Blocking connect to address:port (both in network byte order). False, and
-  // nothing open, when the socket cannot be created or the connection fails.
-  bool connect(std::uint32_t address, std::uint16_t port);
+  static constexpr int kConnectTimeoutMs = 21000;
+
+  // Connects to address:port (both in network byte order), waiting at most
+  // timeout_ms for the peer. False, and nothing open, when the socket cannot
+  // be created, the connection fails or the time is up.
+  bool connect(std::uint32_t address, std::uint16_t port, int timeout_ms = kConnectTimeoutMs);
   void close();
   bool is_open() const { return fd_ != kNoNativeHandle; }
 
   // Waits until something can be received (data, end of stream, error) or `stop` is signalled.
   IoReadiness wait_readable(const WakeEvent& stop) const;
   // Receives at most `capacity` bytes without blocking: the byte count, 0 when
-  // the peer has closed the connection or nothing is waiting, -1 on failure.
+  // nothing is waiting, kEndOfStream when the peer has closed the connection,
+  // -1 on failure (a reset connection).
+  static constexpr long kEndOfStream = -2;
   long receive(std::uint8_t* buffer, std::size_t capacity);
   // Sends all `count` bytes (never raising SIGPIPE), waiting for room until
   // 1 ms per byte + 25 ms have passed; false on failure or a short send.

@@ -10,6 +10,7 @@
 //   release                                  once, after both threads have stopped using the link
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
@@ -22,6 +23,10 @@ struct LinkReadResult {
   static constexpr int kMaxErrors = 4;
   int count = 0;        // bytes placed in the buffer
   bool failed = false;  // the read failed: the reader pauses before the next pass
+  // The link has failed for good (peer closed or reset, port hung up, device
+  // gone). The reader reports the errors of this pass (the loss, once), marks
+  // the link dead and then only waits for its stop request.
+  bool lost = false;
   int num_errors = 0;   // read-error codes to report, in order
   std::int32_t errors[kMaxErrors] = {};
 
@@ -36,6 +41,17 @@ struct LinkWriteResult {
   std::int32_t code = 0;
 };
 
+// Shared by a link's reader and writer: set by the reader once the link is
+// lost; from then on nothing is written (sends fail at once) until it is closed.
+class LinkHealth {
+ public:
+  void MarkLost() { lost_.store(true, std::memory_order_release); }
+  bool Lost() const { return lost_.load(std::memory_order_acquire); }
+
+ private:
+  std::atomic<bool> lost_{false};
+};
+
 class Link {
  public:
   virtual ~Link() = default;
@@ -46,8 +62,8 @@ class Link {
   virtual int queue_limit() const = 0;
 
   // True when wait_readable really waits for the device. A link that cannot
-  // (the USB vendor library) returns false: the reader then pauses 1 ms after
-  // every pass that did not fill its buffer.
+  // (the USB vendor library) returns false: the reader then paces its polls
+  // (read_pacer.h) after every pass that did not fill its buffer.
   virtual bool waits_on_device() const { return true; }
   // Once on the reader thread before its first read.
   virtual void reader_started() {}
@@ -55,7 +71,8 @@ class Link {
   // error) or `stop` is signalled; false when stopped. A link that cannot
   // wait on its device returns true at once.
   virtual bool wait_readable(const platform::WakeEvent& stop) = 0;
-  // Takes what has arrived, at most `capacity` bytes, without blocking.
+  // Takes what has arrived, at most `capacity` bytes, without blocking; sets
+  // `lost` (with the code to report) once the link can never deliver again.
   virtual LinkReadResult read(std::uint8_t* buffer, int capacity) = 0;
   // Writes the whole frame within the link's deadline; a short write fails.
   virtual LinkWriteResult write(const std::uint8_t* data, std::size_t count) = 0;

@@ -1,7 +1,12 @@
 #include "transport/link_threads.h"
 
 #include <atomic>
+#include <condition_variable>
+#include <new>
 #include <thread>
+
+#include "platform/fault_injection.h"
+#include "platform/thread_start.h"
 
 #include "transport/read_thread.h"
 #include "transport/write_thread.h"
@@ -11,7 +16,10 @@ namespace sd {
 class LinkThreads::Session {
  public:
   explicit Session(std::unique_ptr<Link> link)
-      : link_(std::move(link)), reader_(*link_), writer_(*link_, link_->queue_limit()) {}
+      : link_(std::move(link)),
+        pacer_(!link_->waits_on_device()),
+        reader_(*link_, health_, pacer_),
+        writer_(*link_, link_->queue_limit(), health_, pacer_) {}
 
   ~Session() {
     // Only reached with both threads joined or detached and ended.
@@ -20,35 +28,57 @@ class LinkThreads::Session {
 
   static void Run(const std::shared_ptr<Session>& self, bool reader) {
     running_session_ = self.get();
-    if (reader) {
-      self->reader_.Execute();
-    } else {
-      self->writer_.Execute();
+    if (self->AwaitStart()) {
+      if (reader) {
+        self->reader_.Execute();
+      } else {
+        self->writer_.Execute();
+      }
     }
     running_session_ = nullptr;
     // Stopped from one of its own threads: the last one out releases the link.
     if (self->threads_running_.fetch_sub(1) == 1 && self->stopped_from_inside_.load()) self->ReleaseLink();
   }
 
-  void Launch(const std::shared_ptr<Session>& self, const TransportCallbacks& cb) {
+  void Configure(const TransportCallbacks& cb) {
     reader_.SetOnMessageReceived(cb.OnMessageReceived);
     reader_.SetOnCommsError(cb.OnCommsReadError);
     reader_.SetTag(cb.Tag);
     writer_.SetOnMessageSent(cb.OnMessageSent);
     writer_.SetOnCommsError(cb.OnCommsWriteError);
     writer_.SetTag(cb.Tag);
-    reader_thread_ = std::thread(&Session::Run, self, true);
-    writer_thread_ = std::thread(&Session::Run, self, false);
   }
+
+  // Creates the reader, then the writer; both wait for Go before they touch
+  // the link. When the writer cannot be created the reader leaves without a
+  // single read and is joined: nothing of the session runs afterwards.
+  bool CreateThreads(const std::shared_ptr<Session>& self) {
+    if (!platform::StartThread(reader_thread_, [self] { Run(self, true); })) {
+      threads_running_.store(0);
+      return false;
+    }
+    if (!platform::StartThread(writer_thread_, [self] { Run(self, false); })) {
+      threads_running_.fetch_sub(1);
+      SetStart(false);
+      reader_thread_.join();
+      return false;
+    }
+    return true;
+  }
+
+  // Lets the threads run (they see the session already published as open).
+  void Go() { SetStart(true); }
 
   bool OnOwnThread() const { return running_session_ == this; }
 
   // The normal close, from a thread that is not one of ours.
   void Shutdown() {
+    std::lock_guard<std::mutex> joining(join_lock_);
     writer_.QuickTerminate();
+    // The reader is told first: the interrupted link must not read as lost.
+    reader_.Terminate();
     link_->interrupt();
     if (writer_thread_.joinable()) writer_thread_.join();
-    reader_.Terminate();
     if (reader_thread_.joinable()) reader_thread_.join();
     ReleaseLink();
   }
@@ -57,18 +87,20 @@ class LinkThreads::Session {
   void RequestStop() {
     stopped_from_inside_.store(true);
     writer_.QuickTerminate();
-    link_->interrupt();
     reader_.Terminate();
+    link_->interrupt();
     if (threads_running_.load() == 0) ReleaseLink();
   }
 
   void Join() {
+    std::lock_guard<std::mutex> joining(join_lock_);
     if (writer_thread_.joinable()) writer_thread_.join();
     if (reader_thread_.joinable()) reader_thread_.join();
     ReleaseLink();
   }
 
   void Detach() {
+    std::lock_guard<std::mutex> joining(join_lock_);
     if (writer_thread_.joinable()) writer_thread_.detach();
     if (reader_thread_.joinable()) reader_thread_.detach();
   }
@@ -89,13 +121,36 @@ class LinkThreads::Session {
     return link_->set_speed(baud);
   }
 
+  // A blocking send: an answer may follow, so a polling reader speeds up.
+  LinkWriteResult WriteBlocking(const std::uint8_t* Data, std::size_t Count) {
+    const LinkWriteResult result = writer_.WriteBlocking(Data, Count);
+    if (result.ok) pacer_.RequestSent();
+    return result;
+  }
+
   TReadThread& reader() { return reader_; }
   TWriteThread& writer() { return writer_; }
 
  private:
+  bool AwaitStart() {
+    std::unique_lock<std::mutex> lock(start_lock_);
+    start_changed_.wait(lock, [this] { return start_ != Start::kPending; });
+    return start_ == Start::kGo;
+  }
+
+  void SetStart(bool go) {
+    {
+      std::lock_guard<std::mutex> lock(start_lock_);
+      start_ = go ? Start::kGo : Start::kAbandon;
+    }
+    start_changed_.notify_all();
+  }
+
   static thread_local const Session* running_session_;
 
   std::unique_ptr<Link> link_;
+  LinkHealth health_;
+  ReadPacer pacer_;
   TReadThread reader_;
   TWriteThread writer_;
   std::thread reader_thread_;
@@ -103,6 +158,12 @@ class LinkThreads::Session {
   std::atomic<int> threads_running_{2};
   std::atomic<bool> stopped_from_inside_{false};
   bool released_ = false;  // guarded by both link locks
+  std::mutex join_lock_;   // one thread at a time joins or detaches the threads
+
+  enum class Start { kPending, kGo, kAbandon };
+  std::mutex start_lock_;
+  std::condition_variable start_changed_;
+  Start start_ = Start::kPending;  // guarded by start_lock_
 };
 
 thread_local const LinkThreads::Session* LinkThreads::Session::running_session_ = nullptr;
@@ -134,12 +195,26 @@ std::shared_ptr<LinkThreads::Session> LinkThreads::Current() {
   return active_;
 }
 
-void LinkThreads::Start(std::unique_ptr<Link> link, const TransportCallbacks& callbacks) {
+bool LinkThreads::Start(std::unique_ptr<Link> link, const TransportCallbacks& callbacks) {
   Stop();
-  auto session = std::make_shared<Session>(std::move(link));
-  session->Launch(session, callbacks);
-  std::lock_guard<std::mutex> lock(lock_);
-  active_ = std::move(session);
+  if (!link) return false;
+  std::shared_ptr<Session> session;
+  try {
+    if (platform::InjectedFailure(platform::Fault::kLinkAllocation)) throw std::bad_alloc();
+    session = std::make_shared<Session>(std::move(link));
+  } catch (const std::bad_alloc&) {
+    return false;  // `link` (when not yet taken) releases the device as it goes
+  }
+  session->Configure(callbacks);
+  if (!session->CreateThreads(session)) return false;  // the session releases the link as it goes
+  {
+    // Open before the first byte is read: a callback on the new threads finds
+    // the transport open (its acknowledgements go out, a Close from it works).
+    std::lock_guard<std::mutex> lock(lock_);
+    active_ = session;
+  }
+  session->Go();
+  return true;
 }
 
 void LinkThreads::Stop() {
@@ -188,7 +263,7 @@ bool LinkThreads::SendMessage(const TRadarMessage* RadarMessage) {
 std::optional<LinkWriteResult> LinkThreads::WriteBlocking(const std::uint8_t* Data, std::size_t Count) {
   auto s = Current();
   if (!s) return std::nullopt;
-  return s->writer().WriteBlocking(Data, Count);
+  return s->WriteBlocking(Data, Count);
 }
 
 std::optional<bool> LinkThreads::SetBaud(int Baud) {

@@ -1,9 +1,15 @@
 // The running half of an open transport: one link, its reader thread and its
 // writer thread. Every transport kind owns one LinkThreads and forwards to it.
 //
-// Start runs the reader thread, then the writer thread. Stop stops the writer
-// (the link is interrupted first, so a peer that stopped reading cannot hold it),
-// then the reader, then releases the link; queued messages are dropped.
+// Start creates the reader thread, then the writer thread, publishes the
+// transport as open and only then lets them run, so the first callback
+// already finds it open. When a thread cannot be created (or the link's state
+// cannot be allocated), Start fails with nothing left running and the link
+// released. Once the reader finds the link lost, every send fails at once
+// (the transport still reads as open until it is closed). Stop tells both
+// threads to stop (from then on no callback is raised), interrupts the link
+// (so a peer that stopped reading cannot hold a write), joins the writer, then
+// the reader, then releases the link; queued messages are dropped.
 //
 // Stop (or destruction) from a callback on the transport's own reader or
 // writer thread never joins that thread: the threads are told to stop, the
@@ -41,8 +47,9 @@ class LinkThreads {
   LinkThreads(const LinkThreads&) = delete;
   LinkThreads& operator=(const LinkThreads&) = delete;
 
-  // Takes an opened link and starts both threads with these callbacks (stops a running pair first).
-  void Start(std::unique_ptr<Link> link, const TransportCallbacks& callbacks);
+  // Takes an opened link and starts both threads with these callbacks (stops a
+  // running pair first). False, with the link released, when they cannot start.
+  bool Start(std::unique_ptr<Link> link, const TransportCallbacks& callbacks);
   void Stop();
   bool IsOpen();
 

@@ -3,9 +3,11 @@
 // Its loop waits until the link is readable or a stop is requested (an idle
 // open link costs no wake-ups), reads under ReadCritSec, feeds the bytes to the
 // frame parser and raises OnMessageReceived / OnCommsError under CritSec.
-// After a failed read or a pass that found nothing it pauses 1 ms (or until
-// stopped), so a dead link never spins a core. No callback is raised once
-// termination has been requested.
+// A link that cannot wait for its device is polled at the pace of its
+// ReadPacer. After a failed read or a pass that found nothing it pauses 1 ms
+// (or until stopped). A lost link (LinkReadResult::lost) is marked in the
+// shared LinkHealth, its loss reported once, and the loop then only waits for
+// its stop request. No callback is raised once termination has been requested.
 #pragma once
 
 #include <atomic>
@@ -15,6 +17,7 @@
 #include "platform/wake_event.h"
 #include "protocol/frame_parser.h"
 #include "transport/link.h"
+#include "transport/read_pacer.h"
 #include "transport/sport_device.h"
 
 namespace sd {
@@ -23,7 +26,7 @@ class TReadThread final : private FrameSink {
  public:
   static constexpr int SDReadThreadSleepMS = 1;
 
-  explicit TReadThread(Link& link);
+  TReadThread(Link& link, LinkHealth& health, ReadPacer& pacer);
 
   void SetOnMessageReceived(TMessageReceivedCallback OnMessageReceived);
   void SetOnCommsError(TCommsErrorCallback OnCommsError);
@@ -44,6 +47,8 @@ class TReadThread final : private FrameSink {
   void framing_error(int code) override;
 
   Link& link_;
+  LinkHealth& health_;
+  ReadPacer& pacer_;
   std::recursive_mutex CritSec;  // guards the three fields below and every callback call
   TMessageReceivedCallback FOnMessageReceived = nullptr;
   TCommsErrorCallback FOnCommsError = nullptr;

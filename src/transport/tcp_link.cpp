@@ -10,10 +10,11 @@ LinkReadResult TTCPLink::read(std::uint8_t* buffer, int capacity) {
   LinkReadResult r;
   const long n = Socket_->receive(buffer, static_cast<std::size_t>(capacity));
   if (n < 0) {
+    // Closed by the peer or reset: nothing will ever arrive on this connection.
     r.failed = true;
+    r.lost = true;
     r.report(0);
   } else {
-    // Zero bytes after a readable poll: the peer has closed; the reader pauses.
     r.count = static_cast<int>(n);
   }
   return r;

@@ -1,5 +1,6 @@
 // The TCP link: a connected socket, read when readable, sent with a deadline
-// and without SIGPIPE; a peer that closed the connection reads as nothing.
+// and without SIGPIPE. A peer that closes or resets the connection loses the
+// link (read error 0, once).
 #pragma once
 
 #include <memory>

@@ -1,7 +1,7 @@
 // TTCPSportDevice: the device over a TCP connection (this side is the client).
 //
-// Threads and blocking: Open connects on the caller's thread (blocking, with
-// the system's connection time limit), then starts the reader and writer
+// Threads and blocking: Open connects on the caller's thread (waiting at most
+// 21 s for a peer that does not answer), then starts the reader and writer
 // threads. Close shuts the socket down first, so it returns promptly even when
 // the peer has stopped reading; from one of the transport's own callbacks it
 // only asks the threads to stop (link_threads.h). Sends never raise SIGPIPE.

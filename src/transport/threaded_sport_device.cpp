@@ -27,8 +27,8 @@ void TThreadedSportDevice::SetTag(TransportTag Value) {
   FThreads.SetTag(Value);
 }
 
-void TThreadedSportDevice::StartThreads(std::unique_ptr<Link> link) {
-  FThreads.Start(std::move(link), {FOnMessageReceived, FOnCommsReadError, FOnMessageSent, FOnCommsWriteError, FTag});
+bool TThreadedSportDevice::StartThreads(std::unique_ptr<Link> link) {
+  return FThreads.Start(std::move(link), {FOnMessageReceived, FOnCommsReadError, FOnMessageSent, FOnCommsWriteError, FTag});
 }
 
 bool TThreadedSportDevice::NotOpen() {

@@ -37,8 +37,10 @@ class TThreadedSportDevice : public TSportDevice {
   bool SendRawBlocking(const std::uint8_t* Data, std::uint32_t Count) override;
 
  protected:
-  // Starts the reader, then the writer, on an opened link with the current callbacks and tag.
-  void StartThreads(std::unique_ptr<Link> link);
+  // Starts the reader, then the writer, on an opened link with the current
+  // callbacks and tag. False, with the link released and nothing running,
+  // when they cannot start.
+  bool StartThreads(std::unique_ptr<Link> link);
   // A blocking write the link refused; false. The USB link raises some statuses here.
   virtual bool BlockingWriteFailed(const LinkWriteResult& /*result*/) { return false; }
 

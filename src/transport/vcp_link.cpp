@@ -10,8 +10,10 @@ LinkReadResult TVCPLink::read(std::uint8_t* buffer, int capacity) {
   LinkReadResult r;
   const long n = ComPort_->read(buffer, static_cast<std::size_t>(capacity));
   if (n < 0) {
-    // A failed read, also a device that is gone: read error 0.
+    // A port read fails only when the device has hung up or is gone: read
+    // error 0, once; the port never reads again.
     r.failed = true;
+    r.lost = true;
     r.report(0);
   } else {
     r.count = static_cast<int>(n);

@@ -1,6 +1,7 @@
 #include "transport/vcp_sport_device.h"
 
 #include <memory>
+#include <new>
 
 #include "platform/cp210x_ports.h"
 #include "platform/serial_port.h"
@@ -39,10 +40,13 @@ bool TVCPSportDevice::GetDeviceProductString(char*& TextPtr, std::int32_t Device
 
 bool TVCPSportDevice::Open(std::int32_t DeviceNo, std::int32_t Speed, std::uint32_t /*Extra*/) {
   Close();
-  auto ComPort = std::make_unique<platform::SerialPort>();
-  if (!ComPort->open(DeviceNo, Speed)) return false;
-  StartThreads(std::make_unique<TVCPLink>(std::move(ComPort)));
-  return true;
+  try {
+    auto ComPort = std::make_unique<platform::SerialPort>();
+    if (!ComPort->open(DeviceNo, Speed)) return false;
+    return StartThreads(std::make_unique<TVCPLink>(std::move(ComPort)));
+  } catch (const std::bad_alloc&) {
+    return false;  // what was opened closes (and is restored) as it goes
+  }
 }
 
 bool TVCPSportDevice::SetBaud(std::int32_t Baud) { return FThreads.SetBaud(Baud).value_or(false); }

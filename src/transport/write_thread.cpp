@@ -5,8 +5,12 @@
 
 namespace sd {
 
-TWriteThread::TWriteThread(Link& link, int SDWriteThreadMaxQueueLength)
-    : link_(link), max_queue_(std::clamp(SDWriteThreadMaxQueueLength, 1, kMaxQueueLength)) {}
+TWriteThread::TWriteThread(Link& link, int SDWriteThreadMaxQueueLength, const LinkHealth& health,
+                           ReadPacer& pacer)
+    : link_(link),
+      max_queue_(std::clamp(SDWriteThreadMaxQueueLength, 1, kMaxQueueLength)),
+      health_(health),
+      pacer_(pacer) {}
 
 void TWriteThread::SetOnMessageSent(TMessageSentCallback OnMessageSent) {
   std::lock_guard<std::recursive_mutex> lock(CritSec);
@@ -24,7 +28,7 @@ void TWriteThread::SetTag(TransportTag Value) {
 }
 
 bool TWriteThread::SendMessage(const TRadarMessage* RadarMessage) {
-  if (RadarMessage == nullptr || RadarMessage->Size > FrameEncoder::kMaxPayload) return false;
+  if (RadarMessage == nullptr || RadarMessage->Size > FrameEncoder::kMaxPayload || health_.Lost()) return false;
   {
     std::lock_guard<std::mutex> lock(queue_lock_);
     if (Terminated() || queue_count_ >= max_queue_) return false;
@@ -37,7 +41,7 @@ bool TWriteThread::SendMessage(const TRadarMessage* RadarMessage) {
 
 LinkWriteResult TWriteThread::WriteBlocking(const std::uint8_t* Data, std::size_t NumBytes) {
   std::lock_guard<std::recursive_mutex> lock(WriteCritSec);
-  if (link_released_) return {false, 0};
+  if (link_released_ || health_.Lost()) return {false, 0};
   return link_.write(Data, NumBytes);
 }
 
@@ -64,9 +68,11 @@ void TWriteThread::TxMessage(const TRadarMessage& message) {
   LinkWriteResult result;
   if (encoder_.TxMessage(message, &sent_)) {
     std::lock_guard<std::recursive_mutex> lock(WriteCritSec);
-    if (Terminated() || link_released_) return;  // closing: the message goes unsent
+    // Closing, or the link is lost (already reported): the message goes unsent.
+    if (Terminated() || link_released_ || health_.Lost()) return;
     result = link_.write(encoder_.data(), static_cast<std::size_t>(encoder_.size()));
   }
+  if (result.ok) pacer_.MessageSent();
   std::lock_guard<std::recursive_mutex> lock(CritSec);
   if (Terminated()) return;
   if (result.ok) {

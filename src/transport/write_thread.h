@@ -5,7 +5,9 @@
 // request arrives, encodes the message, writes it under WriteCritSec and
 // raises OnMessageSent or OnCommsError under CritSec. WriteBlocking is the
 // path of the transport's blocking sends, on the caller's thread, under the
-// same write lock. Locks: CritSec (callbacks) and the queue lock are never
+// same write lock. Once the reader has found the link lost (LinkHealth),
+// SendMessage and WriteBlocking fail at once and queued messages are dropped
+// unsent. Each message written tells the reader's pacer. Locks: CritSec (callbacks) and the queue lock are never
 // held while waiting for WriteCritSec by another path; the queue lock is a
 // leaf, so a callback of either thread may queue a message.
 #pragma once
@@ -18,6 +20,7 @@
 
 #include "protocol/frame_encoder.h"
 #include "transport/link.h"
+#include "transport/read_pacer.h"
 #include "transport/sport_device.h"
 
 namespace sd {
@@ -26,16 +29,17 @@ class TWriteThread final {
  public:
   static constexpr int kMaxQueueLength = 5;
 
-  TWriteThread(Link& link, int SDWriteThreadMaxQueueLength);
+  TWriteThread(Link& link, int SDWriteThreadMaxQueueLength, const LinkHealth& health, ReadPacer& pacer);
 
   void SetOnMessageSent(TMessageSentCallback OnMessageSent);
   void SetOnCommsError(TCommsErrorCallback OnCommsError);
   void SetTag(TransportTag Value);
 
-  // Queues a copy; false when terminated, the queue is full or the record's
-  // Size cannot be framed (above 255).
+  // Queues a copy; false when terminated, the link is lost, the queue is full
+  // or the record's Size cannot be framed (above 255).
   bool SendMessage(const TRadarMessage* RadarMessage);
-  // One whole-frame link write under WriteCritSec; fails once the link is released.
+  // One whole-frame link write under WriteCritSec; fails (code 0) once the
+  // link is lost or released.
   LinkWriteResult WriteBlocking(const std::uint8_t* Data, std::size_t NumBytes);
 
   // The loop; runs on the writer thread until QuickTerminate.
@@ -56,6 +60,8 @@ class TWriteThread final {
 
   Link& link_;
   const int max_queue_;
+  const LinkHealth& health_;
+  ReadPacer& pacer_;
   bool link_released_ = false;  // guarded by WriteCritSec
 
   std::recursive_mutex CritSec;  // guards the three fields below and every callback call

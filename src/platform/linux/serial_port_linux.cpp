@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "platform/fault_injection.h"
 #include "platform/linux/descriptor_wait.h"
 
 namespace sd::platform {
@@ -85,7 +86,7 @@ SerialPort::~SerialPort() { close(); }
 
 bool SerialPort::open(int com_number, int baud) {
   close();
-  if (baud <= 0) return false;
+  if (baud <= 0 || InjectedFailure(Fault::kOpen)) return false;
   const std::string path = com_port_device_path(com_number);
   if (path.empty()) return false;
   const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
@@ -142,7 +143,7 @@ IoReadiness SerialPort::wait_readable(const WakeEvent& stop) const {
 }
 
 long SerialPort::read(std::uint8_t* buffer, std::size_t capacity) {
-  if (fd_ < 0) return -1;
+  if (fd_ < 0 || InjectedFailure(Fault::kRead)) return -1;
   const ssize_t n = ::read(fd_, buffer, capacity);
   if (n > 0) return static_cast<long>(n);
   if (n < 0) return (errno == EAGAIN || errno == EINTR) ? 0 : -1;
@@ -153,7 +154,7 @@ long SerialPort::read(std::uint8_t* buffer, std::size_t capacity) {
 }
 
 bool SerialPort::write_all(const std::uint8_t* data, std::size_t count) {
-  if (fd_ < 0) return false;
+  if (fd_ < 0 || InjectedFailure(Fault::kWrite)) return false;
   const std::uint64_t deadline = linux_backend::write_deadline_ns(count);
   std::size_t done = 0;
   while (done < count) {

@@ -116,4 +116,34 @@ void LoopbackListener::close() {
   fd_ = -1;
 }
 
+FullListener::FullListener() {
+  fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd_ < 0) return;
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof a;
+  if (bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || listen(fd_, 0) != 0 ||
+      getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len) != 0)
+    return;
+  port_ = ntohs(a.sin_port);
+  // Connect until one attempt gets no answer within 200 ms: the queue is full.
+  for (int i = 0; i < 16 && !full_; ++i) {
+    const int c = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (c < 0) return;
+    clients_.push_back(c);
+    if (::connect(c, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) continue;
+    if (errno != EINPROGRESS) return;
+    pollfd p{c, POLLOUT, 0};
+    full_ = poll(&p, 1, 200) == 0;
+  }
+}
+
+FullListener::~FullListener() {
+  for (int c : clients_) ::close(c);
+  if (fd_ >= 0) ::close(fd_);
+}
+
+std::uint16_t FullListener::port_network_order() const { return htons(port_); }
+
 }  // namespace sd::testing

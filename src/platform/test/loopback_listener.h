@@ -28,6 +28,7 @@ class PeerConnection {
   void reset();
   // Shrinks the receive buffer so that a peer that stops reading fills up quickly.
   void shrink_receive_buffer();
+  int native_handle() const { return fd_; }
 
  private:
   int fd_;
@@ -51,6 +52,28 @@ class LoopbackListener {
  private:
   int fd_ = -1;
   std::uint16_t port_ = 0;
+};
+
+// A listener on 127.0.0.1 that never accepts and whose accept queue is full:
+// a further connect gets no answer (the system drops its attempts), like a
+// peer whose backlog is full or an address that never answers.
+class FullListener {
+ public:
+  FullListener();
+  ~FullListener();
+  FullListener(const FullListener&) = delete;
+  FullListener& operator=(const FullListener&) = delete;
+
+  // True once a connect was seen to hang.
+  bool ok() const { return full_; }
+  std::uint16_t port() const { return port_; }  // host byte order
+  std::uint16_t port_network_order() const;
+
+ private:
+  int fd_ = -1;
+  std::uint16_t port_ = 0;
+  bool full_ = false;
+  std::vector<int> clients_;
 };
 
 }  // namespace sd::testing

@@ -73,7 +73,7 @@ TEST(TcpSocket, SendToPeerThatStopsReadingEndsAtItsDeadline) {
   EXPECT_TRUE(failed);
 }
 
-TEST(TcpSocket, ShutdownEndsAWaitAndClosedPeerReadsAsZero) {
+TEST(TcpSocket, ShutdownEndsAWaitAndTheStreamReadsAsEnded) {
   sd::testing::LoopbackListener listener;
   sd::platform::TcpSocket s;
   ASSERT_TRUE(s.connect(sd::testing::LoopbackListener::address_network_order(), listener.port_network_order()));
@@ -84,9 +84,49 @@ TEST(TcpSocket, ShutdownEndsAWaitAndClosedPeerReadsAsZero) {
   EXPECT_EQ(s.wait_readable(stop), sd::platform::IoReadiness::kReady);
   t.join();
   std::uint8_t buf[16];
-  EXPECT_EQ(s.receive(buf, sizeof buf), 0);
+  EXPECT_EQ(s.receive(buf, sizeof buf), sd::platform::TcpSocket::kEndOfStream);
   const std::uint8_t byte = 1;
   EXPECT_FALSE(s.send_all(&byte, 1));  // no SIGPIPE: the test process is still here
+}
+
+// A peer that never answers costs the connect deadline, not the system's limit.
+TEST(TcpSocket, ConnectToAPeerThatNeverAnswersEndsAtItsDeadline) {
+  sd::testing::FullListener full;
+  ASSERT_TRUE(full.ok());
+  sd::platform::TcpSocket s;
+  const auto t0 = std::chrono::steady_clock::now();
+  EXPECT_FALSE(s.connect(sd::testing::LoopbackListener::address_network_order(), full.port_network_order(), 300));
+  const auto took = std::chrono::steady_clock::now() - t0;
+  EXPECT_GE(took, std::chrono::milliseconds(250));
+  EXPECT_LT(took, std::chrono::seconds(10));
+  EXPECT_FALSE(s.is_open());
+}
+
+// Nothing waiting, an orderly close and a reset read differently.
+TEST(TcpSocket, ReceiveTellsNothingWaitingFromEndedAndReset) {
+  for (const bool reset : {false, true}) {
+    sd::testing::LoopbackListener listener;
+    sd::platform::TcpSocket s;
+    ASSERT_TRUE(s.connect(sd::testing::LoopbackListener::address_network_order(), listener.port_network_order()));
+    auto peer = listener.accept(5000);
+    ASSERT_NE(peer, nullptr);
+    std::uint8_t buf[16];
+    EXPECT_EQ(s.receive(buf, sizeof buf), 0);
+    ASSERT_TRUE(peer->send({1, 2, 3}));
+    reset ? peer->reset() : peer->close();
+    sd::platform::WakeEvent stop;
+    ASSERT_EQ(s.wait_readable(stop), sd::platform::IoReadiness::kReady);
+    long n = s.receive(buf, sizeof buf);
+    if (!reset) {
+      EXPECT_EQ(n, 3);  // what was sent before the close is still delivered
+      n = s.receive(buf, sizeof buf);
+      EXPECT_EQ(n, sd::platform::TcpSocket::kEndOfStream);
+    } else {
+      // A reset may discard what was still unread.
+      if (n == 3) n = s.receive(buf, sizeof buf);
+      EXPECT_EQ(n, -1);
+    }
+  }
 }
 
 TEST(WakeEvent, StopRequestEndsAWaitAndStays) {

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/clock.h"
+#include "platform/fault_injection.h"
 #include "platform/win32/serial_port_state.h"
 
 namespace sd::platform {
@@ -111,7 +112,7 @@ SerialPort::~SerialPort() { close(); }
 
 bool SerialPort::open(int com_number, int baud) {
   close();
-  if (baud <= 0) return false;
+  if (baud <= 0 || InjectedFailure(Fault::kOpen)) return false;
   const std::string path = com_port_device_path(com_number);
   if (path.empty()) return false;
   auto s = std::make_unique<SavedSettings>();
@@ -179,7 +180,7 @@ IoReadiness SerialPort::wait_readable(const WakeEvent& stop) const {
 }
 
 long SerialPort::read(std::uint8_t* buffer, std::size_t capacity) {
-  if (!is_open()) return -1;
+  if (!is_open() || InjectedFailure(Fault::kRead)) return -1;
   SavedSettings& s = *saved_;
   // Collects a read that has completed meanwhile, or starts one, without blocking.
   if (s.taken == s.buffered && !s.read_failed) s.wait_input(nullptr, 0);
@@ -194,7 +195,7 @@ long SerialPort::read(std::uint8_t* buffer, std::size_t capacity) {
 }
 
 bool SerialPort::write_all(const std::uint8_t* data, std::size_t count) {
-  if (!is_open()) return false;
+  if (!is_open() || InjectedFailure(Fault::kWrite)) return false;
   SavedSettings& s = *saved_;
   const std::uint64_t deadline = performance_counter_ns() + (count + 25u) * 1000000ull;
   ResetEvent(s.write_op.hEvent);

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "platform/clock.h"
+#include "platform/fault_injection.h"
 #include "platform/win32/windows_api.h"
 #include "platform/win32/winsock_session.h"
 
@@ -44,8 +45,9 @@ std::uint16_t host_to_network_u16(std::uint16_t value) {
 }
 std::uint16_t network_to_host_u16(std::uint16_t value) { return host_to_network_u16(value); }
 
-bool TcpSocket::connect(std::uint32_t address, std::uint16_t port) {
+bool TcpSocket::connect(std::uint32_t address, std::uint16_t port, int timeout_ms) {
   close();
+  if (InjectedFailure(Fault::kOpen)) return false;
   auto backend = std::make_unique<SocketBackend>();
   if (!backend->session.started()) return false;
   const SOCKET s = WSASocketW(AF_INET, SOCK_STREAM, IPPROTO_TCP, nullptr, 0,
@@ -55,12 +57,25 @@ bool TcpSocket::connect(std::uint32_t address, std::uint16_t port) {
   peer.sin_family = AF_INET;
   peer.sin_port = port;
   peer.sin_addr.s_addr = address;
-  // Blocking connect, with the system's own connection time limit.
-  bool ok = ::connect(s, reinterpret_cast<const sockaddr*>(&peer), sizeof peer) == 0;
-  if (ok) {
-    backend->ready = WSACreateEvent();
-    // From here on the socket is non-blocking; receives and sends never wait in the call.
-    ok = backend->ready != WSA_INVALID_EVENT && WSAEventSelect(s, backend->ready, FD_READ | FD_CLOSE) == 0;
+  // Non-blocking from the start (the event selection makes it so), so the
+  // connect waits for the deadline and not for the system's own limit.
+  backend->ready = WSACreateEvent();
+  bool ok = backend->ready != WSA_INVALID_EVENT && WSAEventSelect(s, backend->ready, FD_READ | FD_CLOSE) == 0;
+  if (ok && ::connect(s, reinterpret_cast<const sockaddr*>(&peer), sizeof peer) != 0) {
+    ok = would_block(WSAGetLastError());
+    if (ok) {
+      const std::uint64_t deadline =
+          performance_counter_ns() + static_cast<std::uint64_t>(timeout_ms > 0 ? timeout_ms : 0) * 1000000ull;
+      const DWORD left = ms_until(deadline);
+      fd_set connected;
+      FD_ZERO(&connected);
+      FD_SET(s, &connected);
+      fd_set failed;
+      FD_ZERO(&failed);
+      FD_SET(s, &failed);
+      timeval limit{static_cast<long>(left / 1000), static_cast<long>((left % 1000) * 1000)};
+      ok = ::select(0, nullptr, &connected, &failed, &limit) > 0 && FD_ISSET(s, &connected) && !FD_ISSET(s, &failed);
+    }
   }
   if (!ok) {
     closesocket(s);
@@ -97,15 +112,17 @@ IoReadiness TcpSocket::wait_readable(const WakeEvent& stop) const {
 }
 
 long TcpSocket::receive(std::uint8_t* buffer, std::size_t capacity) {
-  if (!is_open()) return -1;
+  if (!is_open() || InjectedFailure(Fault::kRead)) return -1;
+  if (capacity == 0) return 0;
   const int wanted = static_cast<int>(std::min<std::size_t>(capacity, 1u << 30));
   const int n = ::recv(as_socket(fd_), reinterpret_cast<char*>(buffer), wanted, 0);
-  if (n >= 0) return n;
+  if (n > 0) return n;
+  if (n == 0) return kEndOfStream;
   return would_block(WSAGetLastError()) ? 0 : -1;
 }
 
 bool TcpSocket::send_all(const std::uint8_t* data, std::size_t count) {
-  if (!is_open()) return false;
+  if (!is_open() || InjectedFailure(Fault::kWrite)) return false;
   const SOCKET s = as_socket(fd_);
   const std::uint64_t deadline = performance_counter_ns() + (count + 25u) * 1000000ull;
   std::size_t done = 0;

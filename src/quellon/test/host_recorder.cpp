@@ -58,6 +58,8 @@ void HostRecorder::OnBlockTrack(const TPrcInfo*, std::int32_t count, std::int32_
   SD_RECORD(tag, rec->block_counts.push_back(count))
 }
 
+void HostRecorder::OnReadError(std::int32_t code, std::int32_t tag) { SD_RECORD(tag, rec->read_errors.push_back(code)) }
+
 #undef SD_RECORD
 
 }  // namespace sd::test

@@ -39,6 +39,7 @@ class HostRecorder {
   int club_callbacks = 0;
   int whole_track_callbacks = 0;
   std::vector<int> block_counts;
+  std::vector<int> read_errors;
 
   mutable std::mutex mutex;
 
@@ -50,6 +51,7 @@ class HostRecorder {
   static void SPORTDEVICE_CALL OnClub(const TClubPrcInfo* info, std::uint32_t bits, std::int32_t tag);
   static void SPORTDEVICE_CALL OnWholeTrack(const TPrcInfo* info, std::int32_t tag);
   static void SPORTDEVICE_CALL OnBlockTrack(const TPrcInfo* info, std::int32_t count, std::int32_t tag);
+  static void SPORTDEVICE_CALL OnReadError(std::int32_t code, std::int32_t tag);
 
  private:
   static HostRecorder* find(std::int32_t tag);

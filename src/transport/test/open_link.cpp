@@ -44,6 +44,16 @@ bool OpenLink::open_second_transport() {
   return second.Open(kComNumber, 115200, 0);
 }
 
+void OpenLink::lose_peer(Loss how) {
+  if (kind_ == LinkKind::kComPort) {
+    pty_->close_master();
+  } else if (how == Loss::kReset) {
+    peer_->reset();
+  } else {
+    peer_->close();
+  }
+}
+
 bool OpenLink::peer_send(const std::vector<std::uint8_t>& bytes) {
   return kind_ == LinkKind::kTcp ? peer_->send(bytes) : pty_->write(bytes);
 }

@@ -31,6 +31,10 @@ class OpenLink {
   // Opens a second transport of the same kind on the same device; true when that succeeded.
   bool open_second_transport();
 
+  // The peer goes away: closes (TCP), resets (TCP) or hangs up (the pty's master closes).
+  enum class Loss { kClose, kReset };
+  void lose_peer(Loss how);
+
   bool peer_send(const std::vector<std::uint8_t>& bytes);
   std::vector<std::uint8_t> peer_receive(std::size_t count, int timeout_ms);
   std::vector<std::uint8_t> peer_receive_for(int timeout_ms);

@@ -1,9 +1,8 @@
 // The TCP transport against real loopback listeners: addresses, the missing
-// enumeration, and peers that close, reset or stop reading.
+// enumeration, and a peer that stops reading (lost peers: link_loss_test.cpp).
 #include "transport/tcp_sport_device.h"
 
 #include <gtest/gtest.h>
-#include <time.h>
 
 #include <thread>
 
@@ -13,13 +12,6 @@
 
 namespace sd::testing {
 namespace {
-
-// CPU time this process has used, in milliseconds.
-double process_cpu_ms() {
-  timespec t{};
-  ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-  return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
-}
 
 struct Connected {
   LoopbackListener listener;
@@ -55,39 +47,6 @@ TEST(TcpTransport, NoEnumerationAndNoBaudRate) {
   EXPECT_FALSE(c.dev.SetBaud(9600));
   EXPECT_EQ(n, 1234);
   EXPECT_EQ(text, &sentinel);
-}
-
-TEST(TcpTransport, PeerCloseIsQuietAndResetIsAReadError) {
-  for (const bool reset : {false, true}) {
-    Recorder rec;
-    Connected c;
-    ASSERT_TRUE(c.open(rec));
-    ASSERT_TRUE(c.peer->send(frame_of(make_message(MY_ID, 0x50, {1}))));
-    ASSERT_TRUE(rec.wait([&] { return rec.received.size() == 1; }));
-    if (reset) {
-      c.peer->reset();
-      EXPECT_TRUE(rec.wait([&] { return !rec.read_errors.empty(); })) << "reset";
-    } else {
-      c.peer->close();
-    }
-    // The socket now reads as ended on every poll: the reader pauses between
-    // passes instead of spinning a core.
-    const double cpu0 = process_cpu_ms();
-    const auto t0 = std::chrono::steady_clock::now();
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    EXPECT_LT(process_cpu_ms() - cpu0, 0.5 * static_cast<double>(ms_since(t0))) << "reset " << reset;
-    if (!reset) {
-      std::lock_guard<std::mutex> l(rec.lock);
-      EXPECT_TRUE(rec.read_errors.empty());
-    }
-    const TRadarMessage m = make_message(ID_DSP, 0x37, {});
-    // Sends to a closed peer fail (or are lost) but never kill the process.
-    for (int i = 0; i < 3; ++i) c.dev.SendMessageBlocking(&m);
-    const auto t1 = std::chrono::steady_clock::now();
-    c.dev.Close();
-    EXPECT_LT(ms_since(t1), 500);
-    for (int code : rec.read_errors) EXPECT_EQ(code, 0);
-  }
 }
 
 TEST(TcpTransport, PeerThatStopsReadingCannotHoldCloseOrTheHost) {

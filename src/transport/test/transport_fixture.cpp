@@ -1,6 +1,12 @@
 #include "transport/test/transport_fixture.h"
 
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
 
 #include "protocol/frame_encoder.h"
 #include "protocol/frame_parser.h"
@@ -40,6 +46,22 @@ std::vector<TRadarMessage> frames_in(const std::vector<std::uint8_t>& bytes, std
   FrameParser parser(sink, FrameParser::kMaxRxSize);
   if (!bytes.empty()) parser.feed(bytes.data(), bytes.size());
   return sink.frames;
+}
+
+long long other_threads_wakeups() {
+  const std::string self = std::to_string(static_cast<long>(::syscall(SYS_gettid)));
+  long long total = 0;
+  std::error_code ec;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", ec)) {
+    if (task.path().filename() == self) continue;
+    std::ifstream status(task.path() / "status");
+    std::string line;
+    while (std::getline(status, line)) {
+      const std::string key = "voluntary_ctxt_switches:";
+      if (line.compare(0, key.size(), key) == 0) total += std::stoll(line.substr(key.size()));
+    }
+  }
+  return total;
 }
 
 bool same_message(const TRadarMessage& a, const TRadarMessage& b) {

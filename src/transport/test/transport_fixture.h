@@ -64,6 +64,10 @@ class Gate {
   bool open_ = false;
 };
 
+// Times the process's other threads have gone to sleep and been woken since
+// they started (voluntary context switches), read from /proc.
+long long other_threads_wakeups();
+
 inline long long ms_since(std::chrono::steady_clock::time_point t0) {
   return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0).count();
 }

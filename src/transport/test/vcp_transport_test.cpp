@@ -57,35 +57,6 @@ TEST(VcpTransport, OpenFailuresLeaveNothingOpen) {
   EXPECT_FALSE(dev.IsOpen());
 }
 
-TEST(VcpTransport, UnpluggedDeviceIsReportedWithoutSpinningAndCloseReturns) {
-  PtyPair pty(kCom);
-  ASSERT_TRUE(pty.ok());
-  Recorder rec;
-  TVCPSportDevice dev(0);
-  rec.attach(dev);
-  ASSERT_TRUE(dev.Open(kCom, 115200, 0));
-  pty.close_master();
-  ASSERT_TRUE(rec.wait([&] { return !rec.read_errors.empty(); }));
-  std::size_t before;
-  {
-    std::lock_guard<std::mutex> l(rec.lock);
-    before = rec.read_errors.size();
-  }
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
-  {
-    std::lock_guard<std::mutex> l(rec.lock);
-    const std::size_t in_200ms = rec.read_errors.size() - before;
-    EXPECT_LE(in_200ms, 250u);  // about one report per millisecond pause, not a busy loop
-    for (int code : rec.read_errors) EXPECT_EQ(code, 0);
-  }
-  const TRadarMessage m = make_message(ID_DSP, 0x36, {1});
-  EXPECT_FALSE(dev.SendMessageBlocking(&m));
-  EXPECT_TRUE(rec.blocking_errors.empty());
-  const auto t0 = std::chrono::steady_clock::now();
-  dev.Close();
-  EXPECT_LT(ms_since(t0), 500);
-}
-
 TEST(VcpTransport, DeviceThatStopsTakingDataCannotHoldCloseOrTheHost) {
   PtyPair pty(kCom);  // the master is never read
   ASSERT_TRUE(pty.ok());

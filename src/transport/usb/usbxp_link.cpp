@@ -11,6 +11,19 @@ void TUSBXpLink::reader_started() {
   (void)Library_->DLLSetTimeouts(0, 0);
 }
 
+namespace {
+// Statuses after which the handle never works again: the device is gone.
+bool DeviceGone(SI_STATUS status) { return status == SI_DEVICE_NOT_FOUND || status == SI_INVALID_HANDLE; }
+
+LinkReadResult Lost(SI_STATUS status) {
+  LinkReadResult r;
+  r.failed = true;
+  r.lost = true;
+  r.report(status);
+  return r;
+}
+}  // namespace
+
 LinkReadResult TUSBXpLink::read(std::uint8_t* buffer, int capacity) {
   LinkReadResult r;
   if (DeviceHandle_ == nullptr || capacity <= 0) {
@@ -21,6 +34,7 @@ LinkReadResult TUSBXpLink::read(std::uint8_t* buffer, int capacity) {
     std::uint32_t queued = 0;
     std::uint32_t queue_status = SI_RX_EMPTY;
     const SI_STATUS status = Library_->DLLCheckRXQueue(DeviceHandle_, &queued, &queue_status);
+    if (DeviceGone(status)) return Lost(status);
     if (status != SI_SUCCESS) r.report(status);
     if (queue_status == SI_RX_OVERRUN) {
       const SI_STATUS flushed = Library_->DLLFlushBuffers(DeviceHandle_, 0, 1);
@@ -30,6 +44,13 @@ LinkReadResult TUSBXpLink::read(std::uint8_t* buffer, int capacity) {
   }
   std::uint32_t received = 0;
   const SI_STATUS status = CustomDLLRead(DeviceHandle_, buffer, static_cast<std::uint32_t>(capacity), &received);
+  if (DeviceGone(status)) {
+    // What the queue check found is still reported, the loss last.
+    r.failed = true;
+    r.lost = true;
+    r.report(status);
+    return r;
+  }
   if (status != SI_SUCCESS && status != SI_READ_TIMED_OUT) {
     r.report(status);
     r.failed = true;

@@ -4,7 +4,10 @@
 // pass checks the receive queue (an overrun flushes the device's receive
 // buffer and reports 0, then the flush status when non-zero), then reads up to
 // 512 bytes; while full 512-byte chunks arrive it reads again at once, without
-// the queue check. A read that only timed out (13) is not reported. Writes are
+// the queue check. A read that only timed out (13) is not reported. A queue
+// check or read that finds the device gone (SI_DEVICE_NOT_FOUND, or
+// SI_INVALID_HANDLE: the handle never works again) loses the link: that
+// status is reported once and the library is not called again. Writes are
 // one library call; the status is the write-error code. Releasing the link
 // closes the handle with the generation's form of SI_Close and leaves it 0.
 //
@@ -41,6 +44,8 @@ class TUSBXpLink : public Link {
   void release() override;
 
   usbxp::SI_HANDLE DeviceHandle() const { return DeviceHandle_; }
+  // Takes over a device handle just opened (the link was made without one).
+  void Adopt(usbxp::SI_HANDLE DeviceHandle) { DeviceHandle_ = DeviceHandle; }
 
  protected:
   virtual usbxp::SI_STATUS CustomDLLRead(usbxp::SI_HANDLE cyHandle, void* lpBuffer, std::uint32_t dwBytesToRead,

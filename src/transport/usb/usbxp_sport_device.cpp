@@ -1,6 +1,7 @@
 #include "transport/usb/usbxp_sport_device.h"
 
 #include <cstring>
+#include <new>
 
 #include "transport/usb/usbxp_generation_links.h"
 
@@ -56,19 +57,25 @@ bool TUSBXpSportDevice::Open(std::int32_t DeviceNo, std::int32_t Speed, std::uin
   if (!DLLLoaded()) return false;
   Close();
   if (DeviceNo < 0) return false;
+  // The link exists before the device is opened, so that once the handle is
+  // there nothing can fail without closing it (dropping the link closes it).
+  std::unique_ptr<TUSBXpLink> link;
+  try {
+    link = CreateLink(FLibrary, nullptr);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
   SI_HANDLE handle = nullptr;
   // A zero handle is no device, whatever the status says.
   if (FLibrary->DLLOpen(static_cast<std::uint32_t>(DeviceNo), &handle) != SI_SUCCESS || handle == nullptr)
     return false;
-  // From here the link owns the handle: dropping it closes the device.
-  std::unique_ptr<TUSBXpLink> link = CreateLink(FLibrary, handle);
+  link->Adopt(handle);
   if (FLibrary->DLLSetBaudRate(handle, static_cast<std::uint32_t>(Speed)) != SI_SUCCESS ||
       FLibrary->DLLSetLineControl(handle, SI_LINE_CONTROL_8N1) != SI_SUCCESS ||
       FLibrary->DLLSetFlowControl(handle, SI_STATUS_INPUT, SI_HELD_ACTIVE, SI_HELD_INACTIVE, SI_STATUS_INPUT,
                                   SI_STATUS_INPUT, 0) != SI_SUCCESS)
     return false;
-  StartThreads(std::move(link));
-  return true;
+  return StartThreads(std::move(link));
 }
 
 bool TUSBXpSportDevice::SetBaud(std::int32_t Baud) { return FThreads.SetBaud(Baud).value_or(false); }

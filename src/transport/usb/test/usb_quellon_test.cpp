@@ -49,9 +49,9 @@ class QuellonOverUSB : public ::testing::TestWithParam<int> {
     sim::ShotSettings shots = sim.shot_settings();
     shots.delay = std::chrono::milliseconds(20);
     sim.set_shot_settings(shots);
-    const int port = sim.start_tcp("127.0.0.1", 0);
-    ASSERT_GT(port, 0) << sim.last_error();
-    used().AddDevice("Radar over USB", port);
+    sim_port = sim.start_tcp("127.0.0.1", 0);
+    ASSERT_GT(sim_port, 0) << sim.last_error();
+    used().AddDevice("Radar over USB", sim_port);
     {
       std::lock_guard<std::mutex> lock(comms_errors().lock);
       comms_errors().read.clear();
@@ -71,6 +71,7 @@ class QuellonOverUSB : public ::testing::TestWithParam<int> {
   Substitute gen3{kGeneration3File};
   FakeSysfs sys;
   sim::Simulator sim;
+  int sim_port = 0;
 };
 
 TEST_P(QuellonOverUSB, ConnectIdentifyArmAndReceiveAShot) {
@@ -122,6 +123,36 @@ TEST_P(QuellonOverUSB, LinkErrorsReachTheHost) {
     EXPECT_EQ(comms_errors().blocking, std::vector<int>{usbxp::SI_WRITE_ERROR});
   }
   EXPECT_TRUE(Disarm(h, &err)) << err;  // the link goes on
+  DisposeInstance(h);
+}
+
+TEST_P(QuellonOverUSB, UnpluggedDeviceIsReportedOnceAndRequestsFailAtOnce) {
+  const TQuellonHandle h = NewInstance(6, nullptr);
+  SetCommsReadErrorCallback(h, &OnReadError);
+  TCommInfo usb{-1, 115200, ID_DSP};
+  std::int32_t err = 0;
+  ASSERT_TRUE(OpenComms(h, &usb, &err)) << err;
+  used().ScriptStatus("SI_Read", usbxp::SI_DEVICE_NOT_FOUND, 1000000);
+  const auto lost = [] {
+    std::lock_guard<std::mutex> lock(comms_errors().lock);
+    return comms_errors().read.size();
+  };
+  for (int i = 0; i < 500 && lost() == 0; ++i) used().WaitForCalls("SI_Read", used().CallCount("SI_Read") + 1, 10);
+  ASSERT_EQ(lost(), 1u);
+  err = 0;
+  EXPECT_FALSE(Arm(h, 0, &err));
+  EXPECT_EQ(err, errTxFail);
+  const int reads = used().CallCount("SI_Read");
+  EXPECT_EQ(used().WaitForCalls("SI_Read", reads + 1, 100), 0);  // the reader has stopped polling
+  {
+    std::lock_guard<std::mutex> lock(comms_errors().lock);
+    EXPECT_EQ(comms_errors().read, std::vector<int>{usbxp::SI_DEVICE_NOT_FOUND});
+  }
+  CloseComms(h);
+  used().Reset();
+  used().AddDevice("Radar over USB", sim_port);
+  ASSERT_TRUE(OpenComms(h, &usb, &err)) << err;  // plugged in again
+  EXPECT_TRUE(Disarm(h, &err)) << err;
   DisposeInstance(h);
 }
 

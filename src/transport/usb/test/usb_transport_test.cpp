@@ -175,6 +175,43 @@ TEST_P(USBTransport, ReadTimeoutIsNotReportedOtherReadStatusesAre) {
   EXPECT_TRUE(RoundTrip());
 }
 
+// The library reports the device gone: the status is reported once, the
+// library is not polled again, and every send fails at once until closed.
+TEST_P(USBTransport, DeviceGoneIsReportedOnceThenTheLibraryIsLeftAlone) {
+  const struct {
+    const char* entry;
+    std::int32_t status;
+  } cases[] = {{"SI_Read", SI_DEVICE_NOT_FOUND},
+               {"SI_CheckRXQueue", SI_DEVICE_NOT_FOUND},
+               {"SI_Read", SI_INVALID_HANDLE}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.entry) + " " + std::to_string(c.status));
+    ASSERT_TRUE(device->Open(0, 115200, 0));
+    ASSERT_TRUE(RoundTrip());
+    lib.ScriptStatus(c.entry, c.status, 1000000);
+    ASSERT_TRUE(recorder.wait([&] { return !recorder.read_errors.empty(); }));
+    const int reads = lib.CallCount("SI_Read");
+    const int checks = lib.CallCount("SI_CheckRXQueue");
+    EXPECT_EQ(lib.WaitForCalls("SI_Read", reads + 1, 100), 0);
+    EXPECT_EQ(lib.CallCount("SI_CheckRXQueue"), checks);
+    EXPECT_EQ(ReadErrors(), std::vector<int>{c.status});
+    const TRadarMessage m = make_message(ID_DSP, MSG_ARM, {0});
+    const int writes = lib.CallCount("SI_Write");
+    EXPECT_FALSE(device->SendMessageBlocking(&m));
+    EXPECT_FALSE(device->SendMessage(&m));
+    EXPECT_EQ(lib.CallCount("SI_Write"), writes);
+    EXPECT_TRUE(device->IsOpen());
+    device->Close();
+    EXPECT_FALSE(device->IsOpen());
+    lib.Reset();
+    lib.AddDevice("Radar USB", port);
+    std::lock_guard<std::mutex> lock(recorder.lock);
+    EXPECT_TRUE(recorder.blocking_errors.empty());
+    EXPECT_TRUE(recorder.write_errors.empty());
+    recorder.read_errors.clear();
+  }
+}
+
 TEST_P(USBTransport, OverrunFlushesReportsZeroThenTheFlushStatus) {
   const struct {
     std::int32_t flush_status;
@@ -205,7 +242,11 @@ TEST_P(USBTransport, SetBaudNeedsAnOpenDeviceAndTheLibrarysYes) {
   EXPECT_TRUE(device->SetBaud(57600));
   lib.ScriptStatus("SI_SetBaudRate", SI_INVALID_BAUDRATE, 1);
   EXPECT_FALSE(device->SetBaud(12345));
-  EXPECT_NE(lib.CallLog().find("SI_SetBaudRate(h, 57600)\nSI_SetBaudRate(h, 12345)"), std::string::npos);
+  // In this order (the reader's start may set the timeouts in between).
+  const std::string log = lib.CallLog();
+  const std::size_t first = log.find("SI_SetBaudRate(h, 57600)");
+  ASSERT_NE(first, std::string::npos);
+  EXPECT_NE(log.find("SI_SetBaudRate(h, 12345)", first), std::string::npos);
   EXPECT_TRUE(RoundTrip());
 }
 
