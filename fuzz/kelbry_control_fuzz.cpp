@@ -12,9 +12,10 @@
 //     flags; bits 4-6: that many extra messages first, each {type, size,
 //     payload}; bit 7: first a run of raw link bytes {length, bytes};
 //     bit 3: hang up instead of answering; then the answer of the type the
-//     request waits for, from the addressee: {size, payload}; bit 2 puts the
-//     request's own data at the start of the payload. (Answers of any other
-//     type or sender are the extra messages: the request would wait them out.)
+//     request waits for, from the addressee: {size, payload}; bit 2 writes
+//     the request's own data over the start of the payload. (Answers of any
+//     other type or sender are the extra messages: the request would wait
+//     them out.)
 // When the answers run out, the device hangs up: every later request fails
 // at once.
 //
@@ -145,13 +146,9 @@ class Device final : public FrameSink {
     answer.Destination = MY_ID;
     answer.MsgType = AnswerType(request.MsgType);
     answer.From = request.Destination;
-    const std::size_t size = answers_.byte();
-    std::size_t echoed = 0;
-    if (flags & 0x04) {
-      echoed = std::min<std::size_t>(request.Size, size);
-      std::memcpy(answer.Data, request.Data, echoed);
-    }
-    answer.Size = static_cast<std::uint16_t>(echoed + answers_.take(answer.Data + echoed, size - echoed));
+    answer.Size = static_cast<std::uint16_t>(answers_.take(answer.Data, answers_.byte()));
+    // The request's own data over the start of the payload (as answers that echo it).
+    if (flags & 0x04) std::memcpy(answer.Data, request.Data, std::min<std::size_t>(request.Size, answer.Size));
     answer.MsgType |= IS_DATA;
     send(answer);
   }

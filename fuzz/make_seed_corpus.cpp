@@ -481,18 +481,34 @@ void requests_seeds(const fs::path& dir) {
                                                        {MSG_DARRAY_SET, darray_state(darsCHANNEL_COMPLETE)}}),
              part_messages({{MSG_DARRAY_SET, sample_block(2, 2, 3, 0)}, {MSG_DARRAY_SET, darray_state(darsCHANNEL_COMPLETE)}})}));
   // Firmware: the sign-on after the reset, the programming request's answer,
-  // then block answers as the boot manager streams them.
+  // the blocks' answers as the boot manager streams them (written counts in
+  // whole pages), the end of the image, the reset.
+  const Bytes sign_on = text("DSP boot manager 2.04");
+  auto part_with = [](std::uint8_t flags, const Bytes& payload) {
+    Bytes out = {flags, static_cast<std::uint8_t>(payload.size())};
+    out.insert(out.end(), payload.begin(), payload.end());
+    return out;
+  };
   {
     Bytes s = {0x40, 0x00, 1, 46, 100, 0};  // 800 bytes: 5 blocks
-    s = cat({s, part_answer(4), part_answer(2)});
-    for (int b = 0; b < 5; ++b) s = cat({s, part_messages({{MSG_BOOT_MAN_PROG_BLOCK, block_answer(b, 192 * (b + 1) > 800 ? 800 : 192 * (b + 1))}})});
+    s = cat({s, part_with(0x10, sign_on), part_answer(2)});
+    for (int b = 0; b < 5; ++b)
+      s = cat({s, part_messages({{MSG_BOOT_MAN_PROG_BLOCK, block_answer(b, std::min(256 * (b + 1), 768))}})});
     s = cat({s, part_messages({{MSG_BOOT_MAN_PROG_BLOCK, block_answer(0, 800)}}), part_answer(1)});
     write(dir, "dsp_firmware", s);
+    Bytes lossy = {0x40, 0x00, 1, 46, 100, 0};
+    lossy = cat({lossy, part_with(0x10, sign_on), part_answer(2)});
+    for (int b = 0; b < 5; ++b)
+      lossy = cat({lossy, b == 2 ? Bytes{0x00} : part_messages({{MSG_BOOT_MAN_PROG_BLOCK, block_answer(b, 0)}})});
+    lossy = cat({lossy, part_messages({{MSG_BOOT_MAN_PROG_BLOCK, block_answer(2, 0)}}),
+                 part_messages({{MSG_BOOT_MAN_PROG_BLOCK, block_answer(7, 800)}}), part_answer(1)});
+    write(dir, "dsp_firmware_block_resent", lossy);
   }
   {
-    Bytes s = {0x40, 0x10, 1, 47, 40, 0};  // 320 bytes: 3 blocks of 128
-    s = cat({s, part_answer(4), part_answer(2)});
+    Bytes s = {0x40, 0x10, 1, 47, 40, 0};  // 320 bytes: blocks 0 to 3
+    s = cat({s, part_with(0x10, text("AVR boot manager 1.10")), part_answer(2)});
     for (int b = 0; b < 4; ++b) s = cat({s, part_answer(2)});
+    s = cat({s, part_with(0x10, text("AVR boot manager 1.10 app ok"))});
     write(dir, "avr_firmware", s);
   }
   write(dir, "realtime_track_during_request",

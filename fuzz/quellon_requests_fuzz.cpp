@@ -18,10 +18,10 @@
 //   the rest: one part per message the core sends, each
 //     flags; bit 0: the send fails (nothing delivered); bits 1-3: that many
 //     messages {type, sender offset, size, payload}, the sender being the
-//     addressee plus the offset; bit 4: then the answer of the type the
-//     request waits for, from the addressee: {size, payload}; bit 5: the
-//     request's own data starts its payload; bit 6: a run of raw link bytes
-//     {length, bytes} first
+//     addressee plus the offset; bit 4: then the answer that completes the
+//     request state, from the addressee: {size, payload}; bit 5: the
+//     request's own data overwrites the start of that payload; bit 6: a
+//     run of raw link bytes {length, bytes} first
 // When the input is used up every send fails.
 //
 // One wait has no time limit by design: the signal-processor download whose
@@ -57,6 +57,10 @@ struct TSportSensorCoreTestAccess {
     std::lock_guard<std::mutex> comms(Core.CommsMutex);
     Core.SportDevice = Device;
   }
+  static std::int32_t State(TSportSensorCore& Core) {
+    std::lock_guard<std::recursive_mutex> lock(Core.CritSec);
+    return Core.WaitingForResponse;
+  }
   // True when nothing waits for an answer, or the answer is in.
   static bool Answered(TSportSensorCore& Core) {
     std::lock_guard<std::recursive_mutex> lock(Core.CritSec);
@@ -86,25 +90,42 @@ class Reader {
   std::size_t pos_ = 0;
 };
 
-// The answer a request of `type` waits for.
-std::uint8_t AnswerType(std::uint8_t type) {
-  switch (type & 0x7F) {
-    case MSG_ARM:
-    case MSG_SIM:
-    case MSG_BAUD:
-    case MSG_PARM_SET:
-    case MSG_BATTERY_SET_CALIBRATION:
-    case MSG_BATTERY_SET_LEVEL:
-    case MSG_SET_CHARGER_MODE:
-    case MSG_SET_BATTERY_VOLTAGE_OFFSET:
-    case MSG_SET_PRODUCTION_INFO:
-    case MSG_STORE_SAMPLE_DATA: return MSG_ACKED;
-    case MSG_PARM_GET: return MSG_PARM_SET;
-    case MSG_TILTCAL_GET: return MSG_TILTCAL_SET;
-    case MSG_DPARAM_GET: return MSG_DPARAM_SET;
-    case MSG_IF_PARM_GET: return MSG_IF_PARM_SET;
-    case MSG_DARRAY_GET: return MSG_DARRAY_SET;
-    default: return type & 0x7F;
+// The answer that completes what the core waits for: by the request state
+// when one waits, else by the request's type.
+std::uint8_t AnswerType(std::int32_t state, std::uint8_t request) {
+  switch (state) {
+    case WAITING_FOR_ACK: return MSG_ACKED;
+    case WAITING_FOR_KBRY_INFO: return MSG_DSP_INFO;
+    case WAITING_FOR_EXAMINE: return MSG_EXAMINE;
+    case WAITING_FOR_SELF_TEST: return MSG_SELF_TEST;
+    case WAITING_FOR_DETECTION_MODE: return MSG_DETECTION_MODE;
+    case WAITING_FOR_LAUNCH_LOCATION: return MSG_LAUNCH_LOCATION;
+    case WAITING_FOR_DIST_RESULTS: return MSG_DIST_RESULTS;
+    case WAITING_FOR_SAMPLE_INFO: return MSG_SAMPLE_INFO;
+    case WAITING_FOR_SAMPLE_DATA: return MSG_GET_SAMPLE_DATA;
+    case WAITING_FOR_PRC: return MSG_GET_PRC;
+    case WAITING_FOR_TILT: return (request & 0x7F) == MSG_TILT_STORE ? MSG_TILT_STORE : MSG_TILT_ANGLE;
+    case WAITING_FOR_MODEL_COEF: return MSG_MODEL_COEF;
+    case WAITING_FOR_RADAR_STATE: return MSG_RADAR_STATE;
+    case WAITING_FOR_PARAMS: return MSG_PARM_SET;
+    case WAITING_FOR_CLUB_INFO: return (request & 0x7F) == MSG_CLUB_PRC ? MSG_CLUB_PRC : MSG_CLUB_RESULTS;
+    case WAITING_FOR_RADAR_RESET: return MSG_IAP_RESET;
+    case WAITING_FOR_DPARAM: return MSG_DPARAM_SET;
+    case WAITING_FOR_BOOT_MANAGER: return MSG_BOOT_MAN_SIGN_ON;
+    case WAITING_FOR_PROG_REQUEST_ACK: return MSG_BOOT_MAN_PROG_REQUEST;
+    case WAITING_FOR_PROG_BLOCK_ACK: return MSG_BOOT_MAN_PROG_BLOCK;
+    case WAITING_FOR_FORCE_HOLD: return MSG_BOOT_MAN_FORCE_HOLD;
+    case WAITING_FOR_FORCE_LOAD: return MSG_BOOT_MAN_FORCE_LOAD;
+    case WAITING_FOR_FM_SPIN_RESULT: return MSG_FMSPIN_RESULT;
+    case WAITING_FOR_TILT_CALIBRATION: return MSG_TILTCAL_SET;
+    case WAITING_FOR_HARDWARE_TYPE_ID: return MSG_HARDWARE_TYPE_ID_GET;
+    case WAITING_FOR_BATTERY: return MSG_BATTERY_STATUS_GET;
+    case WAITING_FOR_BATTERY_CAPACITY: return MSG_BATTERY_GET_CALIBRATION;
+    case WAITING_FOR_DEVICE_MODULE_ACK: return MSG_DEVICE_MODULE_CONF_STRING;
+    case WAITING_FOR_BATTERY_VOLTAGE_OFFSET: return MSG_GET_BATTERY_VOLTAGE_OFFSET;
+    case WAITING_FOR_PRODUCTION_INFO_STRING: return MSG_GET_PRODUCTION_INFO;
+    case WAITING_FOR_IF_INFO: return MSG_IF_PARM_SET;
+    default: return (request & 0x7F) == MSG_DARRAY_GET ? MSG_DARRAY_SET : request & 0x7F;
   }
 }
 
@@ -142,6 +163,7 @@ class Device final : public TSportDevice, public FrameSink {
  private:
   bool Answer(const TRadarMessage& request) {
     if (input_.done()) return false;
+    const std::int32_t waiting = TSportSensorCoreTestAccess::State(core_);
     const std::uint8_t flags = input_.byte();
     if (flags & 0x01) return false;
     if (flags & 0x40) {
@@ -160,14 +182,10 @@ class Device final : public TSportDevice, public FrameSink {
       TRadarMessage answer{};
       answer.Destination = MY_ID;
       answer.From = request.Destination;
-      answer.MsgType = static_cast<std::uint8_t>(AnswerType(request.MsgType) | IS_DATA);
-      const std::size_t size = input_.byte();
-      std::size_t echoed = 0;
-      if (flags & 0x20) {
-        echoed = std::min<std::size_t>(request.Size, size);
-        std::memcpy(answer.Data, request.Data, echoed);
-      }
-      answer.Size = static_cast<std::uint16_t>(echoed + input_.take(answer.Data + echoed, size - echoed));
+      answer.MsgType = static_cast<std::uint8_t>(AnswerType(waiting, request.MsgType) | IS_DATA);
+      answer.Size = static_cast<std::uint16_t>(input_.take(answer.Data, input_.byte()));
+      // The request's own data over the start of the payload (as answers that echo it).
+      if (flags & 0x20) std::memcpy(answer.Data, request.Data, std::min<std::size_t>(request.Size, answer.Size));
       send(answer);
     }
     return true;

@@ -159,7 +159,9 @@ int run_list(const Options& o) {
                 p.serial.empty() ? "-" : p.serial.c_str());
   std::printf("Other serial ports: %s\n", serial_ports_present().c_str());
   std::printf("USB devices (--usb N):\n");
-  if (!usb_ok) std::printf("  not available (the USBXpress vendor library is not installed)\n");
+  if (!usb_ok)
+    std::printf("  not available: the USBXpress vendor library (libSiUSBXp_v3_1.so or libSiUSBXp_v2_4_2.so) "
+                "is not installed\n");
   else if (usb.empty()) std::printf("  none\n");
   for (const UsbDevice& d : usb)
     std::printf("  %d  %s  %s:%s  serial %s\n", d.index, d.description.c_str(), d.vendor.c_str(), d.product.c_str(),
