@@ -45,9 +45,12 @@
  *     and GetDeviceProductString fail without writing their outputs;
  *   - setters, SetTargetID, SetAbort, SetPauseFlag and the getters of stored
  *     results work as from any thread.
+ * Inside the blocking-write error callback (on the thread whose send failed)
+ * the same holds, except that CloseComms closes the link as soon as the
+ * failed send returns.
  * DisposeInstance from the progress callback of an operation on the calling
- * thread returns; the operation then ends with errAbort and the instance is
- * destroyed as the operation returns.
+ * thread (or from the blocking-write error callback) returns; the operation
+ * then ends with errAbort and the instance is destroyed as it returns.
  *
  * Ownership. Records passed to callbacks belong to the instance and are
  * valid only during the call; the host copies what it keeps. Records the host

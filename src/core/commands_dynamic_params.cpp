@@ -48,7 +48,7 @@ bool WriteDynamicParam(TSportSensorCore& Core, int Destination, std::int32_t Par
   for (std::uint16_t i = 0; i < ValueBytes; ++i) Tx.Data[3 + i] = Value[i];
   if (Wait) return Command.Exchange(WAITING_FOR_ACK, STD_RESPONSE_TIME_MS);
   // Inside a callback of this instance the link may not be used (its reader holds the instance).
-  if (Core.InOwnDispatcher() || !Core.TxMessageBlocking(Tx)) {
+  if (Core.InOwnCallback() || !Core.TxMessageBlocking(Tx)) {
     RetErr = errTxFail;
     return false;
   }

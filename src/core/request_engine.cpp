@@ -33,7 +33,7 @@ TCommand::TCommand(TSportSensorCore& Core, std::int32_t& RetErr, TEngineWait Wai
   }
   // Inside a callback of this instance the link lock may not be taken (the
   // dispatcher holds CritSec); Exchange refuses such a request anyway.
-  bool open = core_.InOwnDispatcher();
+  bool open = core_.InOwnCallback();
   if (!open) {
     std::lock_guard<std::mutex> comms(core_.CommsMutex);
     open = core_.SportDevice != nullptr && core_.SportDevice->IsOpen();
@@ -85,8 +85,8 @@ TRadarMessage& TCommand::Request(std::uint8_t MsgType, std::uint16_t Size) {
 
 bool TCommand::Exchange(std::int32_t State, std::int32_t WaitTimeMs) {
   if (!started_) return false;
-  // The thread that would dispatch the answer is this one.
-  if (core_.InOwnDispatcher()) {
+  // The thread that would dispatch the answer (or send the request) is this one.
+  if (core_.InOwnCallback()) {
     ret_err_ = errNoAck;
     return false;
   }
@@ -142,10 +142,41 @@ bool SimpleCommand(TSportSensorCore& Core, std::int32_t& RetErr, std::uint8_t Ms
   return true;
 }
 
+namespace {
+
+// The core whose blocking send runs on this thread (its blocking-write error
+// callback runs inside).
+thread_local const TSportSensorCore* tSendingCore = nullptr;
+
+class TSendingMark {
+ public:
+  explicit TSendingMark(const TSportSensorCore* Core) : previous_(tSendingCore) { tSendingCore = Core; }
+  ~TSendingMark() { tSendingCore = previous_; }
+  TSendingMark(const TSendingMark&) = delete;
+  TSendingMark& operator=(const TSendingMark&) = delete;
+
+ private:
+  const TSportSensorCore* previous_;
+};
+
+}  // namespace
+
+bool TSportSensorCore::InOwnCallback() const { return InOwnDispatcher() || tSendingCore == this; }
+
 bool TSportSensorCore::TxMessageBlocking(const TRadarMessage& Message) {
   std::lock_guard<std::mutex> comms(CommsMutex);
   if (SportDevice == nullptr) return false;
-  return SportDevice->SendMessageBlocking(&Message);
+  bool Sent = false;
+  {
+    TSendingMark Mark(this);
+    Sent = SportDevice->SendMessageBlocking(&Message);
+  }
+  if (CloseAfterSend) {
+    // Asked for by the host from the blocking-write error callback.
+    CloseAfterSend = false;
+    CloseActiveLocked();
+  }
+  return Sent;
 }
 
 void TSportSensorCore::TxAcknowledge(TSportDevice* Via, const TRadarMessage& Received, std::uint8_t AcknowledgeTo) {

@@ -56,7 +56,7 @@ void TSportSensorCore::ReopeningLocked(TSportDevice& Device) {
 }
 
 bool TSportSensorCore::OpenComms(const TCommInfo& CommInfo, std::int32_t& RetErr) {
-  if (InOwnDispatcher()) {
+  if (InOwnCallback()) {
     RetErr = errPortNotOpened;
     return false;
   }
@@ -83,7 +83,7 @@ bool TSportSensorCore::OpenComms(const TCommInfo& CommInfo, std::int32_t& RetErr
 
 bool TSportSensorCore::OpenTCPComms(std::uint8_t NewTargetID, const char* Address, std::uint16_t Port,
                                     std::int32_t& RetErr) {
-  if (InOwnDispatcher() || Address == nullptr) {
+  if (InOwnCallback() || Address == nullptr) {
     RetErr = errPortNotOpened;
     return false;
   }
@@ -108,12 +108,17 @@ void TSportSensorCore::CloseComms() {
     CloseFromOwnCallback();
     return;
   }
+  if (InOwnCallback()) {
+    // The blocking-write error callback: this thread holds CommsMutex.
+    CloseAfterSend = true;
+    return;
+  }
   std::lock_guard<std::mutex> comms(CommsMutex);
   CloseActiveLocked();
 }
 
 bool TSportSensorCore::SetCommsBaudRate(std::int32_t BaudRate, std::int32_t& /*RetErr*/) {
-  if (InOwnDispatcher()) return false;  // the reader holds the lock that SetBaud needs
+  if (InOwnCallback()) return false;  // the reader holds the lock that SetBaud needs, or this thread CommsMutex
   std::lock_guard<std::mutex> comms(CommsMutex);
   return SportDevice != nullptr && SportDevice->SetBaud(BaudRate);
 }
@@ -132,14 +137,14 @@ bool TSportSensorCore::SetDeviceBaudRate(std::int32_t BaudRate, std::int32_t Dev
 std::uint8_t TSportSensorCore::SetTargetID(std::uint8_t NewTargetID) { return TargetID.exchange(NewTargetID); }
 
 bool TSportSensorCore::GetNumDevices(std::int32_t& NumDevices, std::int32_t StringFlags) {
-  if (InOwnDispatcher()) return false;
+  if (InOwnCallback()) return false;
   std::lock_guard<std::mutex> comms(CommsMutex);
   EnumSportDevice = StringFlags < 0 ? VCPSportDevice.get() : USBXpSportDevice.get();
   return EnumSportDevice->GetNumDevices(NumDevices, StringFlags);
 }
 
 bool TSportSensorCore::GetDeviceProductString(char*& TextPtr, std::int32_t DeviceNo) {
-  if (InOwnDispatcher()) return false;
+  if (InOwnCallback()) return false;
   std::lock_guard<std::mutex> comms(CommsMutex);
   return EnumSportDevice != nullptr && EnumSportDevice->GetDeviceProductString(TextPtr, DeviceNo);
 }

@@ -23,7 +23,9 @@
 // request fails at once with errNoAck; CloseComms closes the link that
 // delivered the message (its threads stop as the callback returns and are
 // joined by the next call from another thread); opening, the baud rate and
-// enumeration are refused (errPortNotOpened / false).
+// enumeration are refused (errPortNotOpened / false). The same holds inside
+// the blocking-write error callback (on the sending thread, which holds
+// CommsMutex), except that CloseComms closes the link once the send returns.
 //
 // Long operations (transfers, firmware downloads) hold a TLongOperation; a
 // second one on the instance is refused with errCommsBusy. The streamed
@@ -208,6 +210,10 @@ class TSportSensorCore {
   void ProcessRadarMessage(const TRadarMessage& Received, TSportDevice* Via);
   // True on the thread that is dispatching a message of this instance / of any instance.
   bool InOwnDispatcher() const;
+  // True inside any callback of this instance that may not wait for the link:
+  // the dispatcher's, and the blocking-write error callback (raised on the
+  // sending thread while it holds the link).
+  bool InOwnCallback() const;
   static bool InAnyDispatcher();
   // The instance is being disposed: no host callback is made after this
   // returns (a callback running on another thread has finished), every long
@@ -356,6 +362,9 @@ class TSportSensorCore {
 
   std::mutex CommsMutex;
   TSportDevice* SportDevice = nullptr;      // active transport; guarded by CommsMutex
+  // CloseComms from the blocking-write error callback: carried out when the
+  // send returns. Guarded by CommsMutex (the sending thread holds it).
+  bool CloseAfterSend = false;
   TSportDevice* EnumSportDevice = nullptr;  // enumeration transport; guarded by CommsMutex
 
   bool Retired = false;  // guarded by CritSec
