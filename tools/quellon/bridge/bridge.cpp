@@ -65,7 +65,7 @@ Bridge::Bridge(TQuellonHandle radar, BridgeConfig config)
           radar, config_.reopen_radar,
           [this](bool ready, const std::string& event) {
             ready_ = ready;
-            log_.status(event);
+            if (!event.empty()) log_.status(event);
             wake();
           },
           config_.radar_timing),
@@ -200,7 +200,8 @@ void Bridge::try_connect() {
   broken_ = false;
   const bool ready = ready_;
   if (config_.protocol == Protocol::OpenConnect) {
-    send_locked(open_connect_heartbeat(config_.device_id, shot_number_, ready), config_.send_timeout);
+    if (send_locked(open_connect_heartbeat(config_.device_id, shot_number_, ready), config_.send_timeout))
+      heartbeat_ready_ = ready;
   } else if (send_locked(opengolfsim_status(ready), config_.send_timeout)) {
     sent_status_ = ready ? 1 : 0;
   }
@@ -214,11 +215,16 @@ void Bridge::send_status_if_changed() {
     sent_status_ = ready;
 }
 
+// Every heartbeat interval without a send; and at once when the radar has
+// become ready since a heartbeat said it was not (at start, after a loss).
 void Bridge::send_heartbeat_if_due() {
   if (config_.protocol != Protocol::OpenConnect) return;
   std::lock_guard<std::mutex> lock(link_mu_);
-  if (link_.connected() && Clock::now() >= last_send_ + config_.heartbeat_interval)
-    send_locked(open_connect_heartbeat(config_.device_id, shot_number_, ready_), config_.send_timeout);
+  const bool ready = ready_;
+  if (!link_.connected() || (Clock::now() < last_send_ + config_.heartbeat_interval && (heartbeat_ready_ || !ready)))
+    return;
+  if (send_locked(open_connect_heartbeat(config_.device_id, shot_number_, ready), config_.send_timeout))
+    heartbeat_ready_ = ready;
 }
 void Bridge::on_reply(const Reply& reply) {
   if (!reply.valid) {

@@ -1,7 +1,8 @@
 // The bridge from the radar to a golf simulator: each shot goes out to the
 // simulator from the library's callback itself, one JSON object, in the
-// simulator's convention; heartbeats (Open Connect) or status objects
-// (OpenGolfSim) tell it whether the radar is ready; replies are read and
+// simulator's convention; heartbeats (Open Connect, every 2 s while idle and
+// as soon as the radar is ready again) or status objects (OpenGolfSim, on
+// each change) tell it whether the radar is ready; replies are read and
 // logged. The simulator's connection is kept with a growing pause between
 // attempts, and a shot that finds no simulator connected is dropped, never
 // sent late. The radar is kept armed by a RadarKeeper.
@@ -112,6 +113,7 @@ class Bridge {
   Clock::time_point last_send_{};
   int shot_number_ = 0;
   int sent_status_ = -1;  // OpenGolfSim: the readiness last sent (-1: none on this connection)
+  bool heartbeat_ready_ = true;  // Open Connect: the readiness the last heartbeat told
   bool once_sent_ = false;
 
   // Main thread only.

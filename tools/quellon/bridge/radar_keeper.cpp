@@ -84,12 +84,14 @@ RadarKeeper::Wake RadarKeeper::wait(Clock::time_point until) {
 void RadarKeeper::run() {
   bool open = true;  // the link was opened before the bridge started
   bool armed = false;
+  bool rearm = false;  // arming again after a shot: nothing worth telling
   int silent = 0;
   auto pause = timing_.first_reconnect_pause;
   auto next_try = Clock::now();
   auto lose = [&](const std::string& why) {
     open = false;
     armed = false;
+    rearm = false;
     silent = 0;
     next_try = Clock::now();
     pause = timing_.first_reconnect_pause;
@@ -116,7 +118,8 @@ void RadarKeeper::run() {
       if (Arm(radar_, 0, &err)) {
         armed = true;
         silent = 0;
-        set_ready(true, "armed");
+        set_ready(true, rearm ? "" : "armed");
+        rearm = false;
       } else if (connection_gone(err) || ++silent >= kSilentRequestsForLoss) {
         lose(std::string("arming: ") + ErrorText(err));
         continue;
@@ -133,6 +136,7 @@ void RadarKeeper::run() {
       lose("reported by the library");
     } else if (w == Wake::Shot) {
       armed = false;  // re-arm at once
+      rearm = true;
     } else {
       TRadarState state{};
       int32_t err = errZero;

@@ -21,7 +21,8 @@ class RadarKeeper {
  public:
   // Closes the radar link and opens it again; false with the reason in `why`.
   using Reopen = std::function<bool(std::string& why)>;
-  // Readiness (connected and armed) and what happened, on the keeper's thread.
+  // Readiness (connected and armed) and what happened, on the keeper's thread;
+  // the event is empty for the routine re-arm after a shot.
   using Report = std::function<void(bool ready, const std::string& event)>;
 
   struct Timing {

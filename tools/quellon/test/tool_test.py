@@ -125,8 +125,9 @@ def case_watch_wait(quellon, radarsim):
 def case_watch_link(quellon, radarsim):
     """A lost link ends the watch or, with --reconnect, is opened again."""
 
-    # The simulator closes each connection after three frames: the arm's answer, a shot, the re-arm's answer.
-    sim, tcp = start_simulator(radarsim, "--close-after", "3")
+    # The simulator closes each connection after three frames: the arm's answer, a shot, the (re- or
+    # dis-)arm's answer. No resends, so no result of an earlier connection takes a frame of the next.
+    sim, tcp = start_simulator(radarsim, "--close-after", "3", "--resend-count", "0")
     try:
         p = run([quellon, *tcp, "watch", "--json", "--timeout", "30"], expect=1)
         types = [json.loads(line)["type"] for line in p.stdout.splitlines()]
@@ -136,9 +137,7 @@ def case_watch_link(quellon, radarsim):
         records = [json.loads(line) for line in p.stdout.splitlines()]
         assert [r["sequence"] for r in records if r["type"] == "shot"] == [1, 2, 3], p.stdout
         kinds = [r["type"] for r in records]
-        # Each loss is followed by a new connection (unacknowledged results are resent on it, so a
-        # connection may bring more than one shot).
-        assert kinds.count("disconnected") >= 1 and kinds.count("connected") == kinds.count("disconnected") + 1, kinds
+        assert kinds.count("disconnected") == 2 and kinds.count("connected") == 3, kinds
         reconnecting = [r for r in records if r["type"] == "reconnecting"]
         assert reconnecting and all(0 < r["delay_s"] <= 5 for r in reconnecting), reconnecting
         for r in records:
