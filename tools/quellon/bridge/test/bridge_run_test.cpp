@@ -245,11 +245,15 @@ TEST_F(BridgeRun, ShotNumbersRunOnAcrossReconnects) {
   ASSERT_TRUE(b.wait_for(is_heartbeat));
   shoot(41);
   ASSERT_TRUE(b.wait_for([](const tools::JsonValue& o) { return shot_speed(o) > 0; }));
+  // Heartbeats carry the number of the last shot sent: 1 before the shot, 2 after it.
+  int last = 1;
   for (const tools::JsonValue& o : b.objects()) {
+    const double number = o.find("ShotNumber")->number;
     if (shot_speed(o) > 0) {
-      EXPECT_EQ(o.find("ShotNumber")->number, 2);
+      EXPECT_EQ(number, 2);
+      last = 2;
     } else {
-      EXPECT_EQ(o.find("ShotNumber")->number, 1);  // heartbeats carry the last shot's number
+      EXPECT_EQ(number, last);
     }
   }
 }
