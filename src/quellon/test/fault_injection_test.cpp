@@ -153,7 +153,7 @@ TEST_F(Faults, OpenThatCannotCompleteLeavesNothingAndReportsPortNotOpened) {
 TEST_F(Faults, ConnectThatIsNeverAnsweredIsAbandonedAtItsDeadline) {
   {
     testing::FullListener full;
-    ASSERT_TRUE(full.ok());
+    if (!full.ok()) GTEST_SKIP() << "this system answers connects to a full accept queue";
     const Resources before;
     faults::SetConnectDeadlineMs(300);
     std::int32_t err = 0;
