@@ -103,6 +103,7 @@ bool TSportSensorCore::OpenTCPComms(std::uint8_t NewTargetID, const char* Addres
 }
 
 void TSportSensorCore::CloseComms() {
+  EndLongOperationForClose();
   if (InOwnDispatcher()) {
     // A host thread may hold CommsMutex while it waits for this very thread.
     CloseFromOwnCallback();
@@ -111,6 +112,12 @@ void TSportSensorCore::CloseComms() {
   if (InOwnCallback()) {
     // The blocking-write error callback: this thread holds CommsMutex.
     CloseAfterSend = true;
+    return;
+  }
+  if (OnOwnLongOperationThread()) {
+    // A progress callback of the operation, which holds CritSec: joining the
+    // reader now could wait for a message the reader waits to dispatch.
+    CloseWhenOperationEnds.store(true);
     return;
   }
   std::lock_guard<std::mutex> comms(CommsMutex);
