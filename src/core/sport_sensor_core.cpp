@@ -56,7 +56,9 @@ void TSportSensorCore::ReopeningLocked(TSportDevice& Device) {
 }
 
 bool TSportSensorCore::OpenComms(const TCommInfo& CommInfo, std::int32_t& RetErr) {
-  if (InOwnCallback()) {
+  // From a callback (also a progress callback on a long operation's thread,
+  // which holds CritSec): closing the old link would wait for its reader.
+  if (InOwnCallback() || OnOwnLongOperationThread()) {
     RetErr = errPortNotOpened;
     return false;
   }
@@ -83,7 +85,7 @@ bool TSportSensorCore::OpenComms(const TCommInfo& CommInfo, std::int32_t& RetErr
 
 bool TSportSensorCore::OpenTCPComms(std::uint8_t NewTargetID, const char* Address, std::uint16_t Port,
                                     std::int32_t& RetErr) {
-  if (InOwnCallback() || Address == nullptr) {
+  if (InOwnCallback() || OnOwnLongOperationThread() || Address == nullptr) {
     RetErr = errPortNotOpened;
     return false;
   }
@@ -125,7 +127,8 @@ void TSportSensorCore::CloseComms() {
 }
 
 bool TSportSensorCore::SetCommsBaudRate(std::int32_t BaudRate, std::int32_t& /*RetErr*/) {
-  if (InOwnCallback()) return false;  // the reader holds the lock that SetBaud needs, or this thread CommsMutex
+  // The reader holds the lock that SetBaud needs (and may wait for CritSec), or this thread CommsMutex.
+  if (InOwnCallback() || OnOwnLongOperationThread()) return false;
   std::lock_guard<std::mutex> comms(CommsMutex);
   return SportDevice != nullptr && SportDevice->SetBaud(BaudRate);
 }

@@ -318,6 +318,46 @@ TEST_F(LongOperations, CloseCommsFromAProgressCallbackEndsTheOperationAtOnce) {
   }
 }
 
+// Opening or changing the link from a progress callback on the calling
+// thread (which holds the instance while a message waits on the reader) is
+// refused; the operation goes on and succeeds.
+TEST_F(LongOperations, OpeningFromAProgressCallbackOnTheCallingThreadIsRefused) {
+  Memory(1, 120);
+  std::atomic<int> reports{0};
+  Outcome open, baud;
+  {
+    std::lock_guard<std::mutex> lock(gStatus.mutex);
+    gStatus.on_report = [&] {
+      if (++reports != 1) return;
+      const int texts = sim.count(sim::LoggedFrame::Direction::Sent, MSG_TEXT);
+      TRadarMessage text{};
+      text.Destination = MY_ID;
+      text.From = ID_DSP;
+      text.MsgType = MSG_TEXT;
+      text.Size = 1;
+      sim.send_message(text);
+      EXPECT_TRUE(sim.wait_for(
+          [&] { return sim.count(sim::LoggedFrame::Direction::Sent, MSG_TEXT) > texts; }, 5s));
+      open.ok = OpenTCPComms(handle, ID_DSP, "127.0.0.1", static_cast<std::uint16_t>(port), &open.err) != 0;
+      baud.err = 12345;
+      baud.ok = SetCommsBaudRate(handle, 115200, &baud.err) != 0;
+    };
+  }
+  const int connections = sim.connections();
+  const Outcome out = within<Outcome>(10s, [&] {
+    Outcome o;
+    o.ok = DownloadSamples(handle, info.get(), &o.err) != 0;
+    return o;
+  }, "DownloadSamples");
+  EXPECT_TRUE(out.ok) << out.err;
+  EXPECT_FALSE(open.ok);
+  EXPECT_EQ(open.err, errPortNotOpened);
+  EXPECT_FALSE(baud.ok);
+  EXPECT_EQ(baud.err, 12345);
+  EXPECT_TRUE(sim.connected());
+  EXPECT_EQ(sim.connections(), connections);
+}
+
 // CloseComms from another thread while the device streams nothing: the
 // streamed download does not wait for blocks nor cancel, it ends at once.
 TEST_F(LongOperations, CloseCommsFromAnotherThreadEndsAStreamedDownloadAtOnce) {
