@@ -51,6 +51,9 @@
  * DisposeInstance from the progress callback of an operation on the calling
  * thread (or from the blocking-write error callback) returns; the operation
  * then ends with errAbort and the instance is destroyed as it returns.
+ * A request from such a progress callback fails at once: with errCommsBusy
+ * where the operation holds the instance, with errNoAck between the blocks
+ * of the microcontroller download; nothing is sent.
  *
  * Ownership. Records passed to callbacks belong to the instance and are
  * valid only during the call; the host copies what it keeps. Records the host

@@ -85,8 +85,9 @@ TRadarMessage& TCommand::Request(std::uint8_t MsgType, std::uint16_t Size) {
 
 bool TCommand::Exchange(std::int32_t State, std::int32_t WaitTimeMs) {
   if (!started_) return false;
-  // The thread that would dispatch the answer (or send the request) is this one.
-  if (core_.InOwnCallback()) {
+  // The thread that would dispatch the answer (or send the request) is this
+  // one, or this thread holds the lock the dispatcher needs.
+  if (core_.InOwnCallback() || core_.InHostCallback()) {
     ret_err_ = errNoAck;
     return false;
   }
@@ -168,6 +169,18 @@ class TSendingMark {
 }  // namespace
 
 bool TSportSensorCore::InOwnCallback() const { return InOwnDispatcher() || tSendingCore == this; }
+
+namespace {
+thread_local const TSportSensorCore* tHostCallbackCore = nullptr;
+}  // namespace
+
+TSportSensorCore::THostCallbackScope::THostCallbackScope(const TSportSensorCore* Core) : previous_(tHostCallbackCore) {
+  tHostCallbackCore = Core;
+}
+
+TSportSensorCore::THostCallbackScope::~THostCallbackScope() { tHostCallbackCore = previous_; }
+
+bool TSportSensorCore::InHostCallback() const { return tHostCallbackCore == this; }
 
 bool TSportSensorCore::TxMessageBlocking(const TRadarMessage& Message) {
   std::lock_guard<std::mutex> comms(CommsMutex);
