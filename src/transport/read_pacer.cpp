@@ -39,20 +39,13 @@ bool ReadPacer::Pause() {
   std::unique_lock<std::mutex> lock(lock_);
   if (stopped_) return false;
   const Clock::time_point now = Clock::now();
-  if (just_kicked_) {
-    // The pass right after a send rarely finds the answer yet; the next one comes sooner.
-    interval_ = kFastInterval / 2;
-  } else if (now < answer_until_ || now < activity_until_) {
+  if (now < answer_until_ || now < activity_until_) {
     interval_ = kFastInterval;
   } else {
     interval_ = std::min<Clock::duration>(interval_ * 2, kIdleInterval);
   }
-  just_kicked_ = false;
   woken_.wait_for(lock, interval_, [this] { return kicked_ || stopped_; });
-  if (kicked_) {
-    interval_ = kFastInterval;
-    just_kicked_ = true;
-  }
+  if (kicked_) interval_ = kFastInterval;
   kicked_ = false;
   return !stopped_;
 }

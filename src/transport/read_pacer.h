@@ -6,8 +6,7 @@
 // kAfterActivity after the last byte received or queued message sent. Outside
 // those windows the interval doubles at every pass up to kIdleInterval, so an
 // idle link wakes about 50 times a second. A send wakes a sleeping reader at
-// once, and the poll after that one comes half an interval later (the first
-// rarely finds the answer yet). Nothing is lost by the slow idle polls: the device keeps what it sends
+// once. Nothing is lost by the slow idle polls: the device keeps what it sends
 // in its bridge until it is read (and resends an unacknowledged result).
 //
 // Threads: the notifications come from any thread (writer, blocking senders,
@@ -55,7 +54,6 @@ class ReadPacer {
   Clock::time_point activity_until_{};  // guarded by lock_
   Clock::duration interval_ = kFastInterval;  // guarded by lock_
   bool kicked_ = false;                 // guarded by lock_
-  bool just_kicked_ = false;            // the last wait ended in a send; guarded by lock_
   bool stopped_ = false;                // guarded by lock_
 };
 

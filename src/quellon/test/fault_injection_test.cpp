@@ -153,7 +153,7 @@ TEST_F(Faults, OpenThatCannotCompleteLeavesNothingAndReportsPortNotOpened) {
 TEST_F(Faults, ConnectThatIsNeverAnsweredIsAbandonedAtItsDeadline) {
   {
     testing::FullListener full;
-    ASSERT_TRUE(full.ok());
+    if (!full.ok()) GTEST_SKIP() << "this system answers connects to a full accept queue";
     const Resources before;
     faults::SetConnectDeadlineMs(300);
     std::int32_t err = 0;
@@ -302,7 +302,9 @@ TEST_F(Faults, LinkLostPartWayEndsALongOperation) {
     err = 0;
     const auto t0 = std::chrono::steady_clock::now();
     EXPECT_FALSE(op.run(handle, err));
-    EXPECT_EQ(err, errTxFail);
+    // A firmware download that loses its link in the block phase gives up
+    // on its block retries (errNoAck), all at once; elsewhere errTxFail.
+    EXPECT_TRUE(err == errTxFail || err == op.write_failure) << err;
     EXPECT_LT(std::chrono::steady_clock::now() - t0, 5s);  // not the firmware's silence limits
     CloseThenExpectUsable();
   }
