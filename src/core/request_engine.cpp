@@ -32,8 +32,8 @@ TCommand::TCommand(TSportSensorCore& Core, std::int32_t& RetErr, TEngineWait Wai
                                  std::chrono::milliseconds(1));
   }
   // Inside a callback of this instance the link lock may not be taken (the
-  // dispatcher holds CritSec); Exchange refuses such a request anyway.
-  bool open = core_.InOwnCallback();
+  // thread holds CritSec); Exchange refuses such a request anyway.
+  bool open = core_.InOwnCallback() || core_.InHostCallback();
   if (!open) {
     std::lock_guard<std::mutex> comms(core_.CommsMutex);
     open = core_.SportDevice != nullptr && core_.SportDevice->IsOpen();
