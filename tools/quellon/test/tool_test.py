@@ -51,6 +51,16 @@ def case_watch(quellon, radarsim):
         assert 20 < shot["ball"]["speed_mps"] < 120, shot
         assert len(shot["landing"]["position_m"]) == 3, shot
 
+    # A result the radar sends again, because it did not hear the acknowledgement, is still one shot.
+    sim, tcp = start_simulator(radarsim, "--lose-acks", "1", "--resend-interval", "0.05", "--resend-count", "2")
+    try:
+        out = run([quellon, *tcp, "watch", "--json", "--count", "3", "--timeout", "30"]).stdout
+    finally:
+        sim.terminate()
+        sim.wait(timeout=LIMIT)
+    speeds = [r["ball"]["speed_mps"] for r in map(json.loads, out.splitlines()) if r["type"] == "shot"]
+    assert len(set(speeds)) == 3, out  # driver, 7-iron, wedge: each once
+
 
 def next_shot(stream):
     """The next shot record of a watch --json, past its status records."""
