@@ -292,7 +292,7 @@ def case_commands(quellon, radarsim):
         assert is_record(json.loads(run([quellon, *tcp, "tilt", "get", "--json"]).stdout), "tilt")["tilt_deg"] == -2.5
         is_record(json.loads(run([quellon, *tcp, "info", "--json"]).stdout), "info")
         is_record(json.loads(run([quellon, "list", "--json"]).stdout), "ports")
-        is_record(json.loads(run([quellon, *tcp, "raw", "MSG_RADAR_STATE", "00", "--json"]).stdout), "answer")
+        is_record(json.loads(run([quellon, *tcp, "raw", "MSG_RADAR_STATE", "00", "--json", "--timeout", "10"]).stdout), "answer")
     finally:
         sim.terminate()
         sim.wait(timeout=LIMIT)
@@ -442,7 +442,7 @@ def case_usage(quellon):
         image = os.path.join(d, "fw.bin")
         open(image, "wb").write(bytes(range(256)) * 8)
         run([quellon, "--sim", "--progress=never", "firmware", "write", image, "--info", "tool test"])
-    answer = json.loads(run([quellon, "--sim", "raw", "MSG_RADAR_STATE", "00", "--json"]).stdout)
+    answer = json.loads(run([quellon, "--sim", "raw", "MSG_RADAR_STATE", "00", "--json", "--timeout", "10"]).stdout)
     assert answer["name"] == "MSG_RADAR_STATE" and answer["from"] == 0x30, answer
 
 
