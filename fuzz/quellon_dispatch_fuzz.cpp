@@ -218,7 +218,8 @@ void FeedRecords(const std::uint8_t* data, std::size_t size, Harness& harness, F
     switch (kind % 8) {
       case 7: harness.SetState(next() % kStateCount); break;
       case 6: {
-        const std::size_t n = std::min<std::size_t>(next(), size - i);
+        const std::size_t wanted = next();  // read before the room is measured
+        const std::size_t n = std::min(wanted, size - i);
         parser.feed(data + i, n);
         i += n;
         break;

@@ -185,7 +185,8 @@ SPORTDEVICE_EXPORT void SPORTDEVICE_CALL SetFMSpinCallback(TQuellonHandle Handle
  * connection, a COM port that hung up or was unplugged (code 0), a USB device
  * the vendor library reports gone (its status: 255 device not found, 1
  * invalid handle). From then on the link costs nothing (its reader only
- * waits to be closed) and every request on it fails at once with errTxFail;
+ * waits to be closed) and every request on it fails at once with errTxFail
+ * (one already waiting for its answer ends then, with errTxFail too);
  * the connection still counts as open until the host calls CloseComms (or
  * opens again). Nothing reconnects by itself. The USB link also reports its
  * passing errors (0 receive overrun, other library statuses); the COM port

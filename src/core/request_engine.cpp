@@ -122,7 +122,8 @@ bool TCommand::Exchange(std::int32_t State, std::int32_t WaitTimeMs) {
     return false;
   }
   if (!answered) {
-    ret_err_ = retired ? errAbort : errNoAck;
+    // The link was lost while the request waited: it was never going to be answered.
+    ret_err_ = retired ? errAbort : core_.ActiveLinkLost() ? errTxFail : errNoAck;
     return false;
   }
   return true;
@@ -140,6 +141,11 @@ bool SimpleCommand(TSportSensorCore& Core, std::int32_t& RetErr, std::uint8_t Ms
   if (!Command.Exchange(State, WaitTimeMs)) return false;
   if (Answer != nullptr) *Answer = Command.Answer();
   return true;
+}
+
+bool TSportSensorCore::ActiveLinkLost() {
+  std::lock_guard<std::mutex> comms(CommsMutex);
+  return SportDevice != nullptr && SportDevice->LinkLost();
 }
 
 namespace {

@@ -192,6 +192,11 @@ void TSportSensorCore::SportDeviceCommsReadError(std::int32_t ErrorCode, Transpo
   std::lock_guard<std::recursive_mutex> lock(Core.CritSec);
   if (Core.Retired || Core.ClosedInCallback == Slot->Device) return;
   if (Core.FOnCommsReadError != nullptr) Core.FOnCommsReadError(ErrorCode, Core.FTag);
+  // A lost link answers nothing more: a request waiting on it ends now (errTxFail).
+  if (Slot->Device != nullptr && Slot->Device->LinkLost()) {
+    Core.ResponseReceived.Set();
+    Core.FastTransferChanged.Set();
+  }
 }
 
 void TSportSensorCore::SportDeviceLinkLost(std::int32_t ErrorCode, TransportTag Tag) {

@@ -105,6 +105,8 @@ class TSportSensorCore {
   // ---- Engine ----------------------------------------------------------------
   // Sends RadarMessage on the active transport, blocking; false when none is open.
   bool TxMessageBlocking(const TRadarMessage& RadarMessage);
+  // The active transport is open but its link has been lost (takes CommsMutex).
+  bool ActiveLinkLost();
   // Queues a MSG_ACKED for Received (data MY_ID, type without IS_DATA) to
   // AcknowledgeTo on the transport Via; dropped when Via is null.
   static void TxAcknowledge(TSportDevice* Via, const TRadarMessage& Received, std::uint8_t AcknowledgeTo);

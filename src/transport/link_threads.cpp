@@ -128,6 +128,8 @@ class LinkThreads::Session {
     return result;
   }
 
+  bool Lost() const { return health_.Lost(); }
+
   TReadThread& reader() { return reader_; }
   TWriteThread& writer() { return writer_; }
 
@@ -254,6 +256,12 @@ void LinkThreads::Stop() {
 }
 
 bool LinkThreads::IsOpen() { return Current() != nullptr; }
+
+bool LinkThreads::IsLost() {
+  // No reaping here: this is asked from callbacks, with the owner's locks held.
+  std::lock_guard<std::mutex> lock(lock_);
+  return active_ && active_->Lost();
+}
 
 bool LinkThreads::SendMessage(const TRadarMessage* RadarMessage) {
   auto s = Current();

@@ -52,6 +52,8 @@ class LinkThreads {
   bool Start(std::unique_ptr<Link> link, const TransportCallbacks& callbacks);
   void Stop();
   bool IsOpen();
+  // Open, and its reader has found the link lost.
+  bool IsLost();
 
   bool SendMessage(const TRadarMessage* RadarMessage);
   // One whole-frame write under the write lock; empty when not open.

@@ -65,6 +65,9 @@ class TSportDevice {
   // Stops the writer, then the reader, then releases the link; queued messages are dropped.
   virtual void Close() = 0;
   virtual bool IsOpen() = 0;
+  // True once the open link has been lost (its reader reported the loss):
+  // it still reads as open, but nothing can be sent until Close.
+  virtual bool LinkLost() { return false; }
 
   // Queues a copy for the writer thread; false when closed or the queue is full.
   virtual bool SendMessage(const TRadarMessage* RadarMessage) = 0;

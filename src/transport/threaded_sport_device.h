@@ -32,6 +32,7 @@ class TThreadedSportDevice : public TSportDevice {
 
   void Close() override { FThreads.Stop(); }
   bool IsOpen() override { return FThreads.IsOpen(); }
+  bool LinkLost() override { return FThreads.IsLost(); }
   bool SendMessage(const TRadarMessage* RadarMessage) override { return FThreads.SendMessage(RadarMessage); }
   bool SendMessageBlocking(const TRadarMessage* RadarMessage) override;
   bool SendRawBlocking(const std::uint8_t* Data, std::uint32_t Count) override;

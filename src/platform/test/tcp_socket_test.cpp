@@ -92,7 +92,7 @@ TEST(TcpSocket, ShutdownEndsAWaitAndTheStreamReadsAsEnded) {
 // A peer that never answers costs the connect deadline, not the system's limit.
 TEST(TcpSocket, ConnectToAPeerThatNeverAnswersEndsAtItsDeadline) {
   sd::testing::FullListener full;
-  ASSERT_TRUE(full.ok());
+  if (!full.ok()) GTEST_SKIP() << "this system answers connects to a full accept queue";
   sd::platform::TcpSocket s;
   const auto t0 = std::chrono::steady_clock::now();
   EXPECT_FALSE(s.connect(sd::testing::LoopbackListener::address_network_order(), full.port_network_order(), 300));

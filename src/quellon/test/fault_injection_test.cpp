@@ -7,7 +7,12 @@
 // instance works again once the fault is gone.
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+#include <unistd.h>
+
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -43,7 +48,8 @@ std::size_t entries_in(const char* dir) {
 struct Resources {
   std::size_t fds = entries_in("/proc/self/fd");
   std::size_t threads = entries_in("/proc/self/task");
-  bool operator==(const Resources&) const = default;
+  // Nothing more than `before` (a thread that was just ending then may be gone now).
+  bool within(const Resources& before) const { return fds <= before.fds && threads <= before.threads; }
 };
 
 // The kernel drops a joined thread's entry and a peer's closed descriptor a
@@ -51,11 +57,11 @@ struct Resources {
 ::testing::AssertionResult ReturnsTo(const Resources& before) {
   const auto deadline = std::chrono::steady_clock::now() + 5s;
   Resources now;
-  while (!(now == before) && std::chrono::steady_clock::now() < deadline) {
+  while (!now.within(before) && std::chrono::steady_clock::now() < deadline) {
     std::this_thread::sleep_for(1ms);
     now = Resources{};
   }
-  if (now == before) return ::testing::AssertionSuccess();
+  if (now.within(before)) return ::testing::AssertionSuccess();
   return ::testing::AssertionFailure() << "descriptors " << before.fds << " -> " << now.fds << ", threads "
                                        << before.threads << " -> " << now.threads;
 }
@@ -147,7 +153,7 @@ TEST_F(Faults, OpenThatCannotCompleteLeavesNothingAndReportsPortNotOpened) {
 TEST_F(Faults, ConnectThatIsNeverAnsweredIsAbandonedAtItsDeadline) {
   {
     testing::FullListener full;
-    ASSERT_TRUE(full.ok());
+    if (!full.ok()) GTEST_SKIP() << "this system answers connects to a full accept queue";
     const Resources before;
     faults::SetConnectDeadlineMs(300);
     std::int32_t err = 0;
@@ -169,10 +175,15 @@ TEST(FaultsOnComPort, OpenThatCannotCompleteLeavesThePortAsFound) {
   ASSERT_TRUE(pty.ok());
   const testing::LineSettings found = pty.slave_settings();
   const TQuellonHandle h = NewInstance(1, nullptr);
-  TCommInfo first{kCom, 115200, ID_DSP};
-  std::int32_t first_err = 0;
-  ASSERT_TRUE(OpenComms(h, &first, &first_err)) << first_err;  // what a first thread brings (sanitizer threads)
-  CloseComms(h);
+  // A thread that runs through the test: what a first thread brings along
+  // (the thread sanitizer's own) is there before the count is taken.
+  std::mutex m;
+  std::condition_variable cv;
+  bool finished = false;
+  std::thread resident([&] {
+    std::unique_lock<std::mutex> lock(m);
+    cv.wait(lock, [&] { return finished; });
+  });
   const Resources idle;
   for (const OpenFault& f : kOpenFaults) {
     SCOPED_TRACE(f.name);
@@ -189,6 +200,12 @@ TEST(FaultsOnComPort, OpenThatCannotCompleteLeavesThePortAsFound) {
     EXPECT_EQ(pty.slave_settings(), found);
   }
   DisposeInstance(h);
+  {
+    std::lock_guard<std::mutex> lock(m);
+    finished = true;
+  }
+  cv.notify_all();
+  resident.join();
 }
 
 TEST_F(Faults, FailedWriteFailsOneRequestAndTheLinkGoesOn) {
@@ -208,8 +225,8 @@ TEST_F(Faults, FailedReadLosesTheLinkOnce) {
   ASSERT_TRUE(Open(err)) << err;
   faults::FailNext(Fault::kRead);
   TRadarState state{};
-  EXPECT_FALSE(GetRadarState(handle, &state, &err));  // its answer is never read
-  EXPECT_EQ(err, errNoAck);
+  EXPECT_FALSE(GetRadarState(handle, &state, &err));  // its answer is never read: it ends with the loss
+  EXPECT_EQ(err, errTxFail);
   ASSERT_TRUE(recorder.wait_for([](const HostRecorder& r) { return !r.read_errors.empty(); }));
   EXPECT_FALSE(GetRadarState(handle, &state, &err));
   EXPECT_EQ(err, errTxFail);
@@ -274,19 +291,21 @@ TEST_F(Faults, WriteFailingPartWayEndsALongOperationWithItsError) {
   }
 }
 
-// The link is lost under a transfer: the request in flight ends at its time
-// limit, the next one fails at once. (A firmware download would wait out its
-// boot manager's limits, many seconds, to end with errNoAck the same way.)
-TEST_F(Faults, LinkLostPartWayEndsATransfer) {
+// The link is lost under a long operation: the request in flight ends with the
+// loss and nothing more can be sent, so the operation ends at once.
+TEST_F(Faults, LinkLostPartWayEndsALongOperation) {
   for (const LongOperation& op : kLongOperations) {
-    if (op.write_failure != errTxFail) continue;
     SCOPED_TRACE(op.name);
     std::int32_t err = 0;
     ASSERT_TRUE(Open(err)) << err;
     faults::FailNext(Fault::kRead, 1, 2);
     err = 0;
+    const auto t0 = std::chrono::steady_clock::now();
     EXPECT_FALSE(op.run(handle, err));
-    EXPECT_TRUE(err == errNoAck || err == errTxFail) << err;
+    // A firmware download that loses its link in the block phase gives up
+    // on its block retries (errNoAck), all at once; elsewhere errTxFail.
+    EXPECT_TRUE(err == errTxFail || err == op.write_failure) << err;
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, 5s);  // not the firmware's silence limits
     CloseThenExpectUsable();
   }
 }
@@ -298,6 +317,49 @@ TEST_F(Faults, CloseWithFaultsArmedLeavesNothing) {
   faults::FailNext(Fault::kWrite, 100);
   faults::FailNext(Fault::kRead, 100);
   CloseThenExpectUsable();
+}
+
+// A COM port to the simulator: a failed write fails one request, a failed
+// read loses the link (reported once), and the port opens again afterwards.
+TEST(FaultsOnComPort, ReadAndWriteFaultsOnRequests) {
+  constexpr int kCom = 14;
+  faults::Clear();
+  sim::Simulator sim;
+  const std::string slave = sim.start_pty();
+  ASSERT_FALSE(slave.empty()) << sim.last_error();
+  const auto dir = std::filesystem::temp_directory_path() / ("quellon-faults-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  std::filesystem::remove(dir / ("com" + std::to_string(kCom)));
+  std::filesystem::create_symlink(slave, dir / ("com" + std::to_string(kCom)));
+  ::setenv("SPORTDEVICE_COMPORT_DIR", dir.c_str(), 1);
+  HostRecorder recorder(10);
+  const TQuellonHandle h = NewInstance(recorder.tag(), nullptr);
+  SetCommsReadErrorCallback(h, &HostRecorder::OnReadError);
+  TCommInfo comm{kCom, 115200, ID_DSP};
+  std::int32_t err = 0;
+  ASSERT_TRUE(OpenComms(h, &comm, &err)) << err;
+  TKelbryInfo info{};
+  faults::FailNext(Fault::kWrite);
+  EXPECT_FALSE(GetKelbryInfo(h, &info, &err));
+  EXPECT_EQ(err, errTxFail);
+  EXPECT_TRUE(GetKelbryInfo(h, &info, &err)) << err;
+
+  faults::FailNext(Fault::kRead);
+  EXPECT_FALSE(GetKelbryInfo(h, &info, &err));
+  EXPECT_EQ(err, errTxFail);
+  EXPECT_FALSE(GetKelbryInfo(h, &info, &err));
+  EXPECT_EQ(err, errTxFail);
+  CloseComms(h);
+  {
+    std::lock_guard<std::mutex> lock(recorder.mutex);
+    EXPECT_EQ(recorder.read_errors, std::vector<int>{0});
+  }
+  faults::Clear();
+  ASSERT_TRUE(OpenComms(h, &comm, &err)) << err;
+  EXPECT_TRUE(GetKelbryInfo(h, &info, &err)) << err;
+  DisposeInstance(h);
+  sim.stop();
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

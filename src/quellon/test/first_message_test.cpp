@@ -91,5 +91,53 @@ TEST(FirstMessage, ResultSentAtAcceptIsAcknowledgedOnEveryConnection) {
   EXPECT_EQ(g_results.load(), kConnections);
 }
 
+// The host closes from the callback of that very first result: the link is
+// closed (the peer sees the end of the stream) on every connection.
+std::atomic<TQuellonHandle> g_closing_handle{0};
+void SPORTDEVICE_CALL CloseOnResult(const TFlightResults2*, std::int32_t) { CloseComms(g_closing_handle.load()); }
+
+TEST(FirstMessage, CloseFromTheFirstCallbackIsCarriedOut) {
+  constexpr int kConnections = 200;
+  testing::LoopbackListener listener;
+  ASSERT_TRUE(listener.ok());
+  TRadarMessage result{};
+  result.Destination = MY_ID;
+  result.From = ID_DSP;
+  result.MsgType = MSG_DIST_RESULTS2;
+  result.Size = 40;
+  std::vector<std::uint8_t> frame;
+  ASSERT_TRUE(sim::encode_device_frame(result, frame));
+
+  std::mutex m;
+  std::condition_variable cv;
+  int done = 0, closed = 0;  // guarded by m
+  std::thread peer([&] {
+    for (int i = 0; i < kConnections; ++i) {
+      auto conn = listener.accept(5000);
+      const bool ended = conn && conn->send(frame) && conn->wait_end_of_stream(2000);
+      std::lock_guard<std::mutex> lock(m);
+      ++done;
+      if (ended) ++closed;
+      cv.notify_all();
+      if (!conn) return;
+    }
+  });
+
+  const TQuellonHandle h = NewInstance(2, nullptr);
+  g_closing_handle = h;
+  SetTrigger2Callback(h, &CloseOnResult);
+  for (int i = 0; i < kConnections; ++i) {
+    std::int32_t err = 0;
+    EXPECT_TRUE(OpenTCPComms(h, ID_DSP, "127.0.0.1", listener.port(), &err)) << err;
+    std::unique_lock<std::mutex> lock(m);
+    if (!cv.wait_for(lock, std::chrono::seconds(5), [&] { return done > i; })) break;
+  }
+  DisposeInstance(h);
+  listener.close();
+  peer.join();
+  EXPECT_EQ(done, kConnections);
+  EXPECT_EQ(closed, kConnections);
+}
+
 }  // namespace
 }  // namespace sd::test

@@ -6,6 +6,8 @@
 #include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "platform/test/loopback_listener.h"
 #include "platform/test/pty_pair.h"
@@ -78,6 +80,31 @@ TEST_P(LostLink, ReportedOnceThenRequestsFailAtOnceUntilReopened) {
   sim.stop();
   std::lock_guard<std::mutex> lock(recorder.mutex);
   EXPECT_EQ(recorder.read_errors.size(), 1u);
+}
+
+// The peer goes away while a request waits for its answer: the request ends
+// with the loss, not at its time limit (30 s here).
+TEST(LostLinkUnderARequest, TheWaitingRequestEndsWithTheLoss) {
+  HostRecorder recorder(6);
+  const TQuellonHandle h = NewInstance(recorder.tag(), nullptr);
+  SetCommsReadErrorCallback(h, &HostRecorder::OnReadError);
+  testing::LoopbackListener listener;
+  std::int32_t err = 0;
+  ASSERT_TRUE(OpenTCPComms(h, ID_DSP, "127.0.0.1", listener.port(), &err)) << err;
+  auto peer = listener.accept(5000);
+  ASSERT_NE(peer, nullptr);
+  std::thread device([&] {
+    peer->receive(1, 5000);  // the request has arrived: go away without answering
+    peer->reset();
+  });
+  const auto t0 = std::chrono::steady_clock::now();
+  EXPECT_FALSE(SendDeviceModuleMessageWithCustomTimeout(h, "status", 30000, &err));
+  EXPECT_EQ(err, errTxFail);
+  EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(10));
+  device.join();
+  DisposeInstance(h);
+  std::lock_guard<std::mutex> lock(recorder.mutex);
+  EXPECT_EQ(recorder.read_errors, std::vector<int>{0});
 }
 
 INSTANTIATE_TEST_SUITE_P(Links, LostLink, ::testing::ValuesIn(kCases),

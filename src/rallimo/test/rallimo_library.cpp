@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 #include <mutex>
+#include <random>
 
 #include "platform/dynamic_library.h"
 
@@ -111,19 +112,27 @@ std::string pack_path(Pack pack) {
   return {};
 }
 
-LibraryCopy::LibraryCopy(Pack pack) {
-  std::string pattern = (std::filesystem::temp_directory_path() / "rallimo_copy_XXXXXX").string();
-  if (mkdtemp(pattern.data()) == nullptr) {
-    std::fprintf(stderr, "cannot make a directory for a library copy\n");
-    std::abort();
+// A new directory of its own under the temporary directory.
+std::string make_copy_directory() {
+  const auto base = std::filesystem::temp_directory_path();
+  static std::mt19937_64 names{std::random_device{}()};
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const auto dir = base / ("rallimo_copy_" + std::to_string(names()));
+    std::error_code ec;
+    if (std::filesystem::create_directory(dir, ec)) return dir.string();
   }
-  directory_ = pattern;
+  std::fprintf(stderr, "cannot make a directory for a library copy\n");
+  std::abort();
+}
+
+LibraryCopy::LibraryCopy(Pack pack) {
+  directory_ = make_copy_directory();
   {
     CopyDirectories& d = copy_directories();
     std::lock_guard guard(d.lock);
     d.paths.push_back(directory_);
   }
-  const std::string copy = directory_ + "/librallimo.so";
+  const std::string copy = directory_ + "/" + sd::platform::shared_library_file_name("rallimo");
   std::filesystem::copy_file(RALLIMO_LIBRARY_PATH, copy);
   add_pack(pack);
   Loaded* l = load(copy);  // never unloaded: the copy's state lives for the process
@@ -138,9 +147,10 @@ LibraryCopy::LibraryCopy(Pack pack) {
 void LibraryCopy::add_pack(Pack pack) const {
   if (pack == Pack::kNone) return;
   // Written under another name first, so the loader never sees half a file.
-  const std::string part = directory_ + "/libParlora.so.part";
+  const std::string name = sd::platform::shared_library_file_name("Parlora");
+  const std::string part = directory_ + "/" + name + ".part";
   std::filesystem::copy_file(pack_path(pack), part);
-  std::filesystem::rename(part, directory_ + "/libParlora.so");
+  std::filesystem::rename(part, directory_ + "/" + name);
 }
 
 Scorer::Scorer(int court, const RallimoApi& library) : api_(&library) {

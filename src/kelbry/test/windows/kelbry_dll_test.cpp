@@ -105,6 +105,38 @@ TEST_F(KelbryDll, ControlWindowBelongsToTheLoadingThread) {
   EXPECT_EQ(GetWindowThreadProcessId(window, nullptr), GetCurrentThreadId());
 }
 
+// A request keeps the thread's window messages flowing while it waits, as
+// the original's wait did: a message posted to a host window before the
+// request is dispatched inside it.
+int host_messages = 0;
+LRESULT CALLBACK host_window_proc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
+  if (m == WM_APP + 7) {
+    ++host_messages;
+    return 0;
+  }
+  return DefWindowProcA(w, m, wp, lp);
+}
+
+TEST_F(KelbryDll, RequestsDispatchTheHostsMessagesWhileTheyWait) {
+  const int com = sd::wine_test::com_sim();
+  ASSERT_NE(com, 0) << "no COM port simulator (run through with-radarsim --com N)";
+  WNDCLASSA wc{};
+  wc.lpfnWndProc = host_window_proc;
+  wc.hInstance = GetModuleHandleA(nullptr);
+  wc.lpszClassName = "KelbryTestHost";
+  RegisterClassA(&wc);
+  HWND host = CreateWindowExA(0, wc.lpszClassName, "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, wc.hInstance, nullptr);
+  ASSERT_NE(host, nullptr);
+  std::int32_t err = 0;
+  ASSERT_TRUE(SetComms(port(com), &err)) << ErrorText(err);
+  host_messages = 0;
+  ASSERT_TRUE(PostMessageA(host, WM_APP + 7, 0, 0));
+  TKelbryInfo info{};
+  ASSERT_TRUE(GetKelbryInfo(&info, &err)) << ErrorText(err);
+  EXPECT_EQ(host_messages, 1);
+  DestroyWindow(host);
+}
+
 TEST_F(KelbryDll, RefusesWhatTheLinuxLibraryRefuses) {
   std::int32_t err = 0;
   EXPECT_FALSE(SetComms(port(300), &err));

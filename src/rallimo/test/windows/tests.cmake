@@ -34,3 +34,17 @@ add_test(NAME rallimo_texts_hostile_pack
   COMMAND ${compare} hostile ${SPORTDEVICE_WINE_RUNNER} ${hostile_pack_dir}/rallimo_texts_dump.exe
           ${rallimo_sample_packets})
 windows_test_properties(rallimo_texts_hostile_pack TIMEOUT 120)
+
+# The decoder's own suites, Rallimo.dll loaded at run time as on Linux. (The
+# message-text cases need the probe pack, a Linux substitute library.)
+windows_test(rallimo_tests
+  SOURCES rallimo_library.cpp header_is_c.c handles_test.cpp replay_test.cpp engine_test.cpp matches_test.cpp
+          durations_test.cpp hostile_packets_test.cpp score_lines_test.cpp stats_table_test.cpp
+  LIBS sportdevice_platform sportdevice_headers
+  TIMEOUT 120)
+add_dependencies(rallimo_tests rallimo parlora)
+wine_path(rallimo_dll ${SPORTDEVICE_DLL_DIR}/Rallimo.dll)
+wine_path(english_pack ${SPORTDEVICE_DLL_DIR}/Parlora.dll)
+target_compile_definitions(rallimo_tests PRIVATE
+  "RALLIMO_LIBRARY_PATH=\"${rallimo_dll}\"" "RALLIMO_ENGLISH_PACK=\"${english_pack}\""
+  RALLIMO_PROBE_PACK="" RALLIMO_HOSTILE_PACK="")
