@@ -51,6 +51,12 @@
  * DisposeInstance from the progress callback of an operation on the calling
  * thread (or from the blocking-write error callback) returns; the operation
  * then ends with errAbort and the instance is destroyed as it returns.
+ * CloseComms while a long operation runs, from any of its callbacks or from
+ * another thread, ends that operation at once: it returns false with errAbort
+ * (also the streamed download) and nothing more is sent. From a callback on
+ * the operation's calling thread the link closes as the operation returns;
+ * OpenComms and OpenTCPComms from there fail with errPortNotOpened and
+ * SetCommsBaudRate fails (RetErr not written), the link staying as it is.
  *
  * Ownership. Records passed to callbacks belong to the instance and are
  * valid only during the call; the host copies what it keeps. Records the host
@@ -143,6 +149,8 @@ SPORTDEVICE_EXPORT SdBool SPORTDEVICE_CALL OpenComms(TQuellonHandle Handle, cons
  * Waits at most 21 s for the peer to answer, then fails with errPortNotOpened. */
 SPORTDEVICE_EXPORT SdBool SPORTDEVICE_CALL OpenTCPComms(TQuellonHandle Handle, uint8_t TargetID,
                                                         const char *Address, uint16_t Port, int32_t *RetErr);
+/* A long operation running meanwhile ends at once: false with errAbort. From
+ * inside a callback see "Calls from inside a callback" above. */
 SPORTDEVICE_EXPORT void SPORTDEVICE_CALL CloseComms(TQuellonHandle Handle);
 /* The host side's rate (COM and USB links); RetErr is never written. */
 SPORTDEVICE_EXPORT SdBool SPORTDEVICE_CALL SetCommsBaudRate(TQuellonHandle Handle, int32_t BaudRate,
@@ -357,11 +365,13 @@ SPORTDEVICE_EXPORT SdBool SPORTDEVICE_CALL SetProductionInfoString(TQuellonHandl
 
 /* Long operations on the calling thread; progress through the status callback
  * (on this thread, except the streamed download: on the link's reader thread).
- * SetAbort from another thread stops them with errAbort. */
+ * SetAbort from another thread stops them with errAbort; CloseComms (also
+ * from the progress callback) ends them at once with false and errAbort. */
 /* Block by block, 60 samples per request. Aborted: false, errAbort. */
 SPORTDEVICE_EXPORT SdBool SPORTDEVICE_CALL DownloadSamples(TQuellonHandle Handle, TSampleInfo *SampleInfo,
                                                            int32_t *RetErr);
-/* Streamed; *SampleInfo is zeroed first. Aborted: true with errAbort. */
+/* Streamed; *SampleInfo is zeroed first. Aborted: true with errAbort; link
+ * closed meanwhile: false with errAbort. */
 SPORTDEVICE_EXPORT SdBool SPORTDEVICE_CALL DownloadSamplesFast(TQuellonHandle Handle, TSampleInfo *SampleInfo,
                                                                int32_t *RetErr);
 /* NumChannels 0..6, NumSamples 0..131072 and Samples set, else false with errZero.

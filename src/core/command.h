@@ -91,7 +91,9 @@ class TCommand {
 };
 
 // A long operation's hold on the instance: refused with errCommsBusy while
-// another long operation runs or a request is outstanding.
+// another long operation runs or a request is outstanding. It marks the
+// calling thread as the operation's, and carries out a CloseComms that came
+// from a callback on this thread as the operation returns.
 class TLongOperation {
  public:
   TLongOperation(TSportSensorCore& Core, std::int32_t& RetErr);
@@ -104,6 +106,7 @@ class TLongOperation {
  private:
   TSportSensorCore& core_;
   bool started_ = false;
+  const TSportSensorCore* previous_core_ = nullptr;  // the thread's mark before this operation
 };
 
 // One request without work around it: sends MsgType with Data[0..Size) to

@@ -1,5 +1,6 @@
 // Abort and pause flags: set from any host thread while a long transfer
-// runs on another; the transfers clear them when they start.
+// runs on another; the transfers clear them when they start (an instance being
+// disposed, or whose link was closed meanwhile, stays aborted).
 #include "core/sport_sensor_core.h"
 
 namespace sd {
@@ -13,7 +14,7 @@ bool TSportSensorCore::SetAbort() {
 
 void TSportSensorCore::ClearAbortAndPause() {
   std::lock_guard<std::recursive_mutex> lock(CritSec);
-  AbortFlag.store(Retired);
+  AbortFlag.store(Retired || LinkClosedInOperation);
   PauseFlag.store(false);
 }
 

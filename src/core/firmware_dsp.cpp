@@ -109,6 +109,10 @@ bool TSportSensorCore::WriteFirmware(const std::uint8_t* Data, std::int32_t Size
       Received = FWNumBytesReceived;
     }
     if (Received == Size) break;
+    if (AbortFlag.load()) {  // before anything more is sent
+      RetErr = errAbort;
+      return false;
+    }
     std::int64_t Now_ = Now();
     LastNow = Now_;
     if (FirstResendAt != 0 && LastAnswer != AnswerAtFirstResend) FirstResendAt = 0;

@@ -58,6 +58,14 @@ void TCommand::Release() {
   core_.EngineReleased.Set();
 }
 
+namespace {
+
+// The core whose long operation runs on this thread (its host-thread progress
+// callbacks run inside, with CritSec held).
+thread_local const TSportSensorCore* tLongOperationCore = nullptr;
+
+}  // namespace
+
 TLongOperation::TLongOperation(TSportSensorCore& Core, std::int32_t& RetErr) : core_(Core) {
   std::lock_guard<std::recursive_mutex> lock(core_.CritSec);
   if (core_.LongOperationActive || core_.EngineReserved || core_.WaitingForResponse != WAITING_FOR_NONE) {
@@ -65,13 +73,39 @@ TLongOperation::TLongOperation(TSportSensorCore& Core, std::int32_t& RetErr) : c
     return;
   }
   core_.LongOperationActive = true;
+  core_.LinkClosedInOperation = false;
   started_ = true;
+  previous_core_ = tLongOperationCore;
+  tLongOperationCore = &core_;
 }
 
 TLongOperation::~TLongOperation() {
   if (!started_) return;
-  std::lock_guard<std::recursive_mutex> lock(core_.CritSec);
-  core_.LongOperationActive = false;
+  {
+    std::lock_guard<std::recursive_mutex> lock(core_.CritSec);
+    core_.LongOperationActive = false;
+    core_.LinkClosedInOperation = false;
+  }
+  tLongOperationCore = previous_core_;
+  // No lock of the core is held here, so the link's threads can be joined.
+  if (core_.CloseWhenOperationEnds.exchange(false)) core_.CloseComms();
+}
+
+bool TSportSensorCore::OnOwnLongOperationThread() const { return tLongOperationCore == this; }
+
+void TSportSensorCore::EndLongOperationForClose() {
+  std::lock_guard<std::recursive_mutex> lock(CritSec);
+  if (!LongOperationActive) return;
+  LinkClosedInOperation = true;
+  AbortFlag.store(true);
+  ResponseReceived.Set();
+  FastTransferChanged.Set();
+  EngineReleased.Set();
+}
+
+bool TSportSensorCore::ClosedDuringOperation() {
+  std::lock_guard<std::recursive_mutex> lock(CritSec);
+  return LinkClosedInOperation;
 }
 
 TRadarMessage& TCommand::Request(std::uint8_t MsgType, std::uint16_t Size) {
@@ -92,8 +126,9 @@ bool TCommand::Exchange(std::int32_t State, std::int32_t WaitTimeMs) {
   }
   {
     std::lock_guard<std::recursive_mutex> lock(core_.CritSec);
-    // Disposed: nothing is sent any more (the wake-up may have come already).
-    if (core_.Retired) {
+    // Disposed, or the link of the running long operation closed: nothing is
+    // sent any more (the wake-up may have come already).
+    if (core_.Retired || core_.LinkClosedInOperation) {
       ret_err_ = errAbort;
       return false;
     }
@@ -112,7 +147,7 @@ bool TCommand::Exchange(std::int32_t State, std::int32_t WaitTimeMs) {
       answer_ = core_.RadarMessage;
       answered = true;
     }
-    retired = core_.Retired;
+    retired = core_.Retired || core_.LinkClosedInOperation;
     core_.WaitingForResponse = WAITING_FOR_NONE;
     core_.ReplyReady = false;
     core_.ResponseReceived.Reset();
@@ -171,7 +206,7 @@ bool TSportSensorCore::InOwnCallback() const { return InOwnDispatcher() || tSend
 
 bool TSportSensorCore::TxMessageBlocking(const TRadarMessage& Message) {
   std::lock_guard<std::mutex> comms(CommsMutex);
-  if (SportDevice == nullptr) return false;
+  if (SportDevice == nullptr || CloseWhenOperationEnds.load()) return false;
   bool Sent = false;
   {
     TSendingMark Mark(this);

@@ -56,7 +56,9 @@ void TSportSensorCore::ReopeningLocked(TSportDevice& Device) {
 }
 
 bool TSportSensorCore::OpenComms(const TCommInfo& CommInfo, std::int32_t& RetErr) {
-  if (InOwnCallback()) {
+  // From a callback (also a progress callback on a long operation's thread,
+  // which holds CritSec): closing the old link would wait for its reader.
+  if (InOwnCallback() || OnOwnLongOperationThread()) {
     RetErr = errPortNotOpened;
     return false;
   }
@@ -83,7 +85,7 @@ bool TSportSensorCore::OpenComms(const TCommInfo& CommInfo, std::int32_t& RetErr
 
 bool TSportSensorCore::OpenTCPComms(std::uint8_t NewTargetID, const char* Address, std::uint16_t Port,
                                     std::int32_t& RetErr) {
-  if (InOwnCallback() || Address == nullptr) {
+  if (InOwnCallback() || OnOwnLongOperationThread() || Address == nullptr) {
     RetErr = errPortNotOpened;
     return false;
   }
@@ -103,6 +105,7 @@ bool TSportSensorCore::OpenTCPComms(std::uint8_t NewTargetID, const char* Addres
 }
 
 void TSportSensorCore::CloseComms() {
+  EndLongOperationForClose();
   if (InOwnDispatcher()) {
     // A host thread may hold CommsMutex while it waits for this very thread.
     CloseFromOwnCallback();
@@ -113,12 +116,19 @@ void TSportSensorCore::CloseComms() {
     CloseAfterSend = true;
     return;
   }
+  if (OnOwnLongOperationThread()) {
+    // A progress callback of the operation, which holds CritSec: joining the
+    // reader now could wait for a message the reader waits to dispatch.
+    CloseWhenOperationEnds.store(true);
+    return;
+  }
   std::lock_guard<std::mutex> comms(CommsMutex);
   CloseActiveLocked();
 }
 
 bool TSportSensorCore::SetCommsBaudRate(std::int32_t BaudRate, std::int32_t& /*RetErr*/) {
-  if (InOwnCallback()) return false;  // the reader holds the lock that SetBaud needs, or this thread CommsMutex
+  // The reader holds the lock that SetBaud needs (and may wait for CritSec), or this thread CommsMutex.
+  if (InOwnCallback() || OnOwnLongOperationThread()) return false;
   std::lock_guard<std::mutex> comms(CommsMutex);
   return SportDevice != nullptr && SportDevice->SetBaud(BaudRate);
 }

@@ -28,7 +28,11 @@
 // CommsMutex), except that CloseComms closes the link once the send returns.
 //
 // Long operations (transfers, firmware downloads) hold a TLongOperation; a
-// second one on the instance is refused with errCommsBusy. The streamed
+// second one on the instance is refused with errCommsBusy. CloseComms while
+// one runs ends it at once with errAbort (false), whatever thread it comes
+// from: every wait of the operation is woken and nothing more is sent. From a
+// progress callback on the operation's own thread (which holds CritSec, so
+// it may not wait for the reader) the link closes as the operation returns. The streamed
 // sample download and the microcontroller firmware download hold the
 // request engine only for their own requests, so ordinary requests are
 // served meanwhile; the others hold it for their whole run.
@@ -210,6 +214,8 @@ class TSportSensorCore {
   // ---- Dispatcher ------------------------------------------------------------
   // Handles one received message; Via is the transport that delivered it.
   void ProcessRadarMessage(const TRadarMessage& Received, TSportDevice* Via);
+  // True while the running long operation is ending because its link was closed.
+  bool ClosedDuringOperation();
   // True on the thread that is dispatching a message of this instance / of any instance.
   bool InOwnDispatcher() const;
   // True inside any callback of this instance that may not wait for the link:
@@ -370,6 +376,16 @@ class TSportSensorCore {
   TSportDevice* EnumSportDevice = nullptr;  // enumeration transport; guarded by CommsMutex
 
   bool Retired = false;  // guarded by CritSec
+  // The link was closed while a long operation ran: the operation ends with
+  // errAbort. Guarded by CritSec; cleared as the operation ends.
+  bool LinkClosedInOperation = false;
+  // CloseComms from a callback on the running long operation's own thread:
+  // carried out as the operation returns; until then nothing is sent.
+  std::atomic<bool> CloseWhenOperationEnds{false};
+  // Under CritSec or not: when a long operation runs, ends it (see above).
+  void EndLongOperationForClose();
+  // True on the thread that runs a long operation of this instance.
+  bool OnOwnLongOperationThread() const;
   // The link closed from inside one of its callbacks; what it still delivers
   // is dropped until it is opened again. Guarded by CritSec.
   TSportDevice* ClosedInCallback = nullptr;

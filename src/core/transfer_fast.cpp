@@ -67,7 +67,7 @@ void ChannelText(char* Text, std::int32_t Channel, std::int32_t NumChannels) {
 
 bool TSportSensorCore::TxMessageQueued(const TRadarMessage& Message) {
   std::lock_guard<std::mutex> comms(CommsMutex);
-  if (SportDevice == nullptr) return false;
+  if (SportDevice == nullptr || CloseWhenOperationEnds.load()) return false;
   return SportDevice->SendMessage(&Message);
 }
 
@@ -84,7 +84,8 @@ bool TSportSensorCore::DownloadSamplesFast(TSampleInfo& SampleInfo, std::int32_t
     Tx.Destination = ID_DSP;
     ClearAbortAndPause();
     if (!Command.Exchange(WAITING_FOR_SAMPLE_INFO, STD_RESPONSE_TIME_MS)) {
-      RetErr = errNoAck;  // for any failure of the information request
+      // For any failure of the information request, but a closed link.
+      RetErr = ClosedDuringOperation() ? errAbort : errNoAck;
       return false;
     }
     TDecodeProgress Progress;
@@ -101,7 +102,12 @@ bool TSportSensorCore::DownloadSamplesFast(TSampleInfo& SampleInfo, std::int32_t
   const std::int32_t Samples = std::clamp<std::int32_t>(SampleInfo.NumSamples, 0, MAX_SAMPLES);
   for (std::int32_t Channel = 0; Channel < Channels; ++Channel) {
     std::int32_t Unused = errZero;
-    if (!DownloadSampleSelectionFast(SampleInfo, Channel, 0, Samples, Unused)) return false;
+    const bool Ok = DownloadSampleSelectionFast(SampleInfo, Channel, 0, Samples, Unused);
+    if (ClosedDuringOperation()) {
+      RetErr = errAbort;  // the link is gone: the samples are incomplete
+      return false;
+    }
+    if (!Ok) return false;
     if (AbortFlag.load()) {
       RetErr = errAbort;  // documented: an aborted fast download returns true with errAbort
       return true;
@@ -188,18 +194,20 @@ bool TSportSensorCore::DownloadSampleSelectionFast(TSampleInfo& SampleInfo, std:
         std::lock_guard<std::recursive_mutex> lock(CritSec);
         DynamicArrayState = darsCHANNEL_ABORT;
       }
-      // An instance being disposed does not wait for the confirmation.
+      // An instance being disposed, or whose link is closed, does not wait
+      // for the confirmation.
       bool Confirmed = false;
-      bool Disposed = false;
-      for (int i = 0; i < FastTransferLimits.Cancels && !Confirmed && !Disposed; ++i) {
+      bool Ended = false;
+      for (int i = 0; i < FastTransferLimits.Cancels && !Confirmed && !Ended; ++i) {
         (void)TxMessageQueued(RangeMessage(Range, Channel, darsCHANNEL_ABORT));
         SetTimer();
-        Confirmed = WaitFor([this] { return DynamicArrayState == darsCHANNEL_COMPLETE || Retired; },
-                            FastTransferLimits.CancelWaitMs);
+        Confirmed = WaitFor(
+            [this] { return DynamicArrayState == darsCHANNEL_COMPLETE || Retired || LinkClosedInOperation; },
+            FastTransferLimits.CancelWaitMs);
         std::lock_guard<std::recursive_mutex> lock(CritSec);
-        Disposed = Retired;
+        Ended = Retired || LinkClosedInOperation;
       }
-      if (Disposed) return true;  // aborted: DownloadSamplesFast reports errAbort
+      if (Ended) return true;  // aborted: DownloadSamplesFast reports errAbort
       if (!Confirmed) return false;
     }
 

@@ -234,6 +234,149 @@ TEST_F(LongOperations, DisposeFromAProgressCallbackReturnsAndAbortsTheOperation)
   }
 }
 
+// CloseComms from a progress callback, on the host's thread or on the link's
+// reader thread, ends the running operation at once (well before any of its
+// time limits) with false and errAbort; the link closes and the instance
+// stays usable.
+TEST_F(LongOperations, CloseCommsFromAProgressCallbackEndsTheOperationAtOnce) {
+  Memory(2, 600);
+  auto boot = std::make_shared<sim::BootManager>();
+  const std::vector<std::uint8_t> img = image_of(1000);
+  struct Case {
+    const char* name;
+    std::function<bool(TQuellonHandle, std::int32_t*)> run;
+    int close_at = 1;  // the report whose callback closes
+  };
+  struct Store {
+    TSamplesArray Samples{};
+  };
+  auto samples = std::make_unique<Store>();
+  const TSampleStoreInfo store{600, 2, &samples->Samples};
+  const Case cases[] = {
+      {"DownloadSamples", [&](TQuellonHandle h, std::int32_t* e) { return DownloadSamples(h, info.get(), e) != 0; }},
+      {"UploadSamples", [&](TQuellonHandle h, std::int32_t* e) { return UploadSamples(h, &store, e) != 0; }},
+      {"WriteAVRFirmware",
+       [&](TQuellonHandle h, std::int32_t* e) { return WriteAVRFirmware(h, img.data(), 1000, "", e) != 0; }},
+      // These report on the link's reader thread: the streamed download's
+      // blocks (it would wait 2 s for more, then cancel 5 times for 1 s) and
+      // the boot manager's block answers (1.5 s of silence).
+      {"DownloadSamplesFast",
+       [&](TQuellonHandle h, std::int32_t* e) { return DownloadSamplesFast(h, info.get(), e) != 0; }, 2},
+      {"WriteFirmware",
+       [&](TQuellonHandle h, std::int32_t* e) { return WriteFirmware(h, img.data(), 1000, "", e) != 0; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(sim.wait_for([&] { return sim.connected(); }, 5s));
+    sim::install_boot_manager(sim, boot);
+    const TQuellonHandle h = handle;
+    std::atomic<int> reports{0};
+    {
+      std::lock_guard<std::mutex> lock(gStatus.mutex);
+      gStatus.on_report = [this, h, &reports, at = c.close_at] {
+        if (++reports != at) return;
+        // A message reaches the reader while the callback runs: on the
+        // host's thread the close may not wait for the reader meanwhile.
+        const int texts = sim.count(sim::LoggedFrame::Direction::Sent, MSG_TEXT);
+        TRadarMessage text{};
+        text.Destination = MY_ID;
+        text.From = ID_DSP;
+        text.MsgType = MSG_TEXT;
+        text.Size = 3;
+        text.Data[0] = 'h';
+        text.Data[1] = 'i';
+        sim.send_message(text);
+        EXPECT_TRUE(sim.wait_for(
+            [&] { return sim.count(sim::LoggedFrame::Direction::Sent, MSG_TEXT) > texts; }, 5s));
+        CloseComms(h);
+      };
+    }
+    const auto start = std::chrono::steady_clock::now();
+    const Outcome out = within<Outcome>(10s, [&] {
+      Outcome o;
+      o.ok = c.run(h, &o.err);
+      return o;
+    }, c.name);
+    const auto took = std::chrono::steady_clock::now() - start;
+    {
+      std::lock_guard<std::mutex> lock(gStatus.mutex);
+      gStatus.on_report = nullptr;
+    }
+    EXPECT_FALSE(out.ok);
+    EXPECT_EQ(out.err, errAbort);
+    EXPECT_LT(took, 3s);
+    EXPECT_TRUE(sim.wait_for([&] { return !sim.connected(); }, 5s));
+    std::int32_t err = 0;
+    TRadarState state{};
+    EXPECT_FALSE(GetRadarState(h, &state, &err));
+    EXPECT_EQ(err, errPortNotOpened);
+    // Opened again, the instance works.
+    ASSERT_TRUE(OpenTCPComms(h, ID_DSP, "127.0.0.1", static_cast<std::uint16_t>(port), &err)) << err;
+    ASSERT_TRUE(sim.wait_for([&] { return sim.connected(); }, 5s));
+    err = 0;
+    EXPECT_TRUE(GetRadarState(h, &state, &err)) << err;
+  }
+}
+
+// Opening or changing the link from a progress callback on the calling
+// thread (which holds the instance while a message waits on the reader) is
+// refused; the operation goes on and succeeds.
+TEST_F(LongOperations, OpeningFromAProgressCallbackOnTheCallingThreadIsRefused) {
+  Memory(1, 120);
+  std::atomic<int> reports{0};
+  Outcome open, baud;
+  {
+    std::lock_guard<std::mutex> lock(gStatus.mutex);
+    gStatus.on_report = [&] {
+      if (++reports != 1) return;
+      const int texts = sim.count(sim::LoggedFrame::Direction::Sent, MSG_TEXT);
+      TRadarMessage text{};
+      text.Destination = MY_ID;
+      text.From = ID_DSP;
+      text.MsgType = MSG_TEXT;
+      text.Size = 1;
+      sim.send_message(text);
+      EXPECT_TRUE(sim.wait_for(
+          [&] { return sim.count(sim::LoggedFrame::Direction::Sent, MSG_TEXT) > texts; }, 5s));
+      open.ok = OpenTCPComms(handle, ID_DSP, "127.0.0.1", static_cast<std::uint16_t>(port), &open.err) != 0;
+      baud.err = 12345;
+      baud.ok = SetCommsBaudRate(handle, 115200, &baud.err) != 0;
+    };
+  }
+  const int connections = sim.connections();
+  const Outcome out = within<Outcome>(10s, [&] {
+    Outcome o;
+    o.ok = DownloadSamples(handle, info.get(), &o.err) != 0;
+    return o;
+  }, "DownloadSamples");
+  EXPECT_TRUE(out.ok) << out.err;
+  EXPECT_FALSE(open.ok);
+  EXPECT_EQ(open.err, errPortNotOpened);
+  EXPECT_FALSE(baud.ok);
+  EXPECT_EQ(baud.err, 12345);
+  EXPECT_TRUE(sim.connected());
+  EXPECT_EQ(sim.connections(), connections);
+}
+
+// CloseComms from another thread while the device streams nothing: the
+// streamed download does not wait for blocks nor cancel, it ends at once.
+TEST_F(LongOperations, CloseCommsFromAnotherThreadEndsAStreamedDownloadAtOnce) {
+  sim::FastStreamConfig silent;
+  silent.loss = 1;
+  silent.never_complete = true;
+  Memory(1, 600, silent);
+  Outcome out;
+  std::thread host([&] { out.ok = DownloadSamplesFast(handle, info.get(), &out.err) != 0; });
+  ASSERT_TRUE(sim.wait_for([&] { return !received(sim, MSG_DARRAY_GET).empty(); }, 5s));
+  const auto start = std::chrono::steady_clock::now();
+  CloseComms(handle);
+  host.join();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 3s);
+  EXPECT_FALSE(out.ok);
+  EXPECT_EQ(out.err, errAbort);
+  EXPECT_TRUE(sim.wait_for([&] { return !sim.connected(); }, 5s));
+}
+
 // DisposeInstance from another thread does not wait out a running long
 // operation: the operation ends with errAbort at once, nothing more is sent.
 TEST_F(LongOperations, DisposeAbortsARunningOperationAtOnce) {
