@@ -31,8 +31,9 @@ int run_disarm(Session& session, const Options& options);
 int run_info(Session& session, const Options& options);
 // `connected` false: the link did not open and watch --reconnect waits for the radar.
 int run_watch(Session& session, StopSignals& signals, const Options& options, bool connected = true);
-// bridge: shots to a golf simulator (bridge/command_bridge.cpp).
-int run_bridge(Session& session, StopSignals& signals, const Options& options);
+// bridge: shots to a golf simulator (bridge/command_bridge.cpp). `connected`
+// false: the link did not open and the bridge waits for the radar.
+int run_bridge(Session& session, StopSignals& signals, const Options& options, bool connected = true);
 int run_params(Session& session, const Options& options);
 int run_dparam(Session& session, const Options& options);
 int run_tilt(Session& session, const Options& options);

@@ -87,11 +87,13 @@ int run(int argc, char** argv) {
   StopSignals signals;  // before the library starts its threads, so they inherit the blocked signals
   Session session;
   const bool connected = session.open(o.conn);  // when not, the session said why
-  // watch --reconnect waits for a radar that is not there yet; everything else ends here.
-  if (!connected && !(watch && o.reconnect && session.handle() != 0)) return kExitDevice;
+  // watch --reconnect and the bridge (without --once) wait for a radar that is not
+  // there yet; everything else ends here.
+  const bool waits = (watch && o.reconnect) || (bridge && !o.once);
+  if (!connected && !(waits && session.handle() != 0)) return kExitDevice;
   signals.set_abort_handle(session.handle());
   const int status = watch    ? run_watch(session, signals, o, connected)
-                     : bridge ? run_bridge(session, signals, o)
+                     : bridge ? run_bridge(session, signals, o, connected)
                               : runner(session, o);
   signals.set_abort_handle(0);
   return status;

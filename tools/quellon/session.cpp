@@ -88,33 +88,36 @@ bool Session::connect(std::string& why) {
   return true;
 }
 
-std::string Session::explain(int32_t err) const {
-  std::string why;
-  std::string what;
+std::string Session::describe() const {
   switch (conn_.link) {
     case Link::Tcp:
-    case Link::Sim:
-      what = conn_.host.empty() ? address_ : conn_.host;
-      what += ":" + std::to_string(tcp_port_);
-      why = explain_tcp_failure(address_, tcp_port_);
-      break;
+    case Link::Sim: return (conn_.host.empty() ? address_ : conn_.host) + ":" + std::to_string(tcp_port_);
     case Link::Com:
-      what = "COM" + std::to_string(conn_.device) + " (" + sd::platform::com_port_device_path(conn_.device) + ")";
+      return "COM" + std::to_string(conn_.device) + " (" + sd::platform::com_port_device_path(conn_.device) + ")";
+    case Link::Port: return conn_.path;
+    case Link::Usb: return "USB device " + std::to_string(conn_.device);
+    case Link::None: break;
+  }
+  return "";
+}
+
+std::string Session::explain(int32_t err) const {
+  std::string why;
+  switch (conn_.link) {
+    case Link::Tcp:
+    case Link::Sim: why = explain_tcp_failure(address_, tcp_port_); break;
+    case Link::Com:
       why = explain_serial_failure(sd::platform::com_port_device_path(conn_.device));
       if (!why.empty()) why = "COM" + std::to_string(conn_.device) + ": " + why;
       break;
-    case Link::Port:
-      what = conn_.path;
-      why = explain_serial_failure(conn_.path);
-      break;
+    case Link::Port: why = explain_serial_failure(conn_.path); break;
     case Link::Usb:
-      what = "USB device " + std::to_string(conn_.device);
       why = explain_usb_failure();
       if (why.empty()) why = "no USB device " + std::to_string(conn_.device) + " answers; quellon list shows them";
       break;
     case Link::None: break;
   }
-  return why.empty() ? "cannot open " + what + ": " + ErrorText(err) : why;
+  return why.empty() ? "cannot open " + describe() + ": " + ErrorText(err) : why;
 }
 
 }  // namespace quellon_tool

@@ -32,6 +32,10 @@ class Session {
   // with the reason in `why`.
   bool reconnect(std::string& why);
 
+  // What the link goes to, for messages: "HOST:PORT", "COM3 (/dev/ttyS2)",
+  // the --port path or "USB device N".
+  std::string describe() const;
+
   TQuellonHandle handle() const { return handle_; }
   // The address requests go to: --target, else the signal processor.
   int target() const { return target_; }

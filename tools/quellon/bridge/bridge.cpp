@@ -62,7 +62,7 @@ Bridge::Bridge(TQuellonHandle radar, BridgeConfig config)
       config_(std::move(config)),
       log_(config_.out, config_.err, config_.json_log, protocol_name(config_.protocol)),
       keeper_(
-          radar, config_.reopen_radar,
+          radar, [this](std::string& why) { return reopen_radar(why); },
           [this](bool ready, const std::string& event) {
             ready_ = ready;
             if (!event.empty()) log_.status(event);
@@ -70,11 +70,25 @@ Bridge::Bridge(TQuellonHandle radar, BridgeConfig config)
           },
           config_.radar_timing),
       wake_fd_(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)),
+      device_id_(config_.device_id),
+      device_named_(config_.radar_open),
       pause_(config_.first_reconnect_pause) {}
 
 Bridge::~Bridge() {
   keeper_.stop();
   if (wake_fd_ >= 0) ::close(wake_fd_);
+}
+
+// On the keeper's thread.
+bool Bridge::reopen_radar(std::string& why) {
+  if (!config_.reopen_radar(why)) return false;
+  if (!device_named_ && config_.name_device) {
+    std::string id = config_.name_device();
+    std::lock_guard<std::mutex> lock(link_mu_);
+    device_id_ = std::move(id);
+  }
+  device_named_ = true;
+  return true;
 }
 
 void Bridge::wake() {
@@ -114,7 +128,7 @@ void Bridge::shot(const LaunchData& s) {
     } else if (!(config_.once && once_sent_)) {
       number = ++shot_number_;  // a number once given is never given again
       const std::string object = config_.protocol == Protocol::OpenConnect
-                                     ? open_connect_shot(config_.device_id, number, s, true)
+                                     ? open_connect_shot(device_id_, number, s, true)
                                      : opengolfsim_shot(s);
       if (send_locked(object, kShotSendTimeout)) {
         if (config_.once) once_sent_ = true;
@@ -200,7 +214,7 @@ void Bridge::try_connect() {
   broken_ = false;
   const bool ready = ready_;
   if (config_.protocol == Protocol::OpenConnect) {
-    if (send_locked(open_connect_heartbeat(config_.device_id, shot_number_, ready), config_.send_timeout))
+    if (send_locked(open_connect_heartbeat(device_id_, shot_number_, ready), config_.send_timeout))
       heartbeat_ready_ = ready;
   } else if (send_locked(opengolfsim_status(ready), config_.send_timeout)) {
     sent_status_ = ready ? 1 : 0;
@@ -223,7 +237,7 @@ void Bridge::send_heartbeat_if_due() {
   const bool ready = ready_;
   if (!link_.connected() || (Clock::now() < last_send_ + config_.heartbeat_interval && (heartbeat_ready_ || !ready)))
     return;
-  if (send_locked(open_connect_heartbeat(config_.device_id, shot_number_, ready), config_.send_timeout))
+  if (send_locked(open_connect_heartbeat(device_id_, shot_number_, ready), config_.send_timeout))
     heartbeat_ready_ = ready;
 }
 void Bridge::on_reply(const Reply& reply) {
@@ -302,7 +316,14 @@ int Bridge::run() {
   SetTriggerCallback(radar_, &on_results);
   SetTrigger2Callback(radar_, &on_results2);
   SetCommsReadErrorCallback(radar_, &on_read_error);
-  keeper_.start();
+  if (!config_.radar_open) {
+    const std::string waiting = "waiting for the radar at " + config_.radar_address +
+                                " (trying again with a growing pause of up to " +
+                                std::to_string(config_.radar_timing.max_reconnect_pause.count() / 1000) + " s)";
+    log_.status(waiting);
+    if (log_.json()) log_.problem(waiting);  // said on stderr in both forms
+  }
+  keeper_.start(config_.radar_open);
 
   Clock::time_point once_deadline = Clock::time_point::max();
   while (!stop_) {

@@ -51,6 +51,14 @@ struct BridgeConfig {
   std::chrono::milliseconds once_reply_wait{2000};
 
   RadarKeeper::Reopen reopen_radar;  // required
+  // The radar's link is open when the bridge starts. When not, the bridge
+  // says on stderr that it waits for `radar_address` and opens it with the
+  // same growing pause as after a loss; the simulator hears "not ready" meanwhile.
+  bool radar_open = true;
+  std::string radar_address;
+  // When the radar opens late: called once its link is up, before it is
+  // armed; the text it returns becomes the DeviceID from then on.
+  std::function<std::string()> name_device;
   // The radar's link is USB: its read errors include passing ones, and only
   // "device not found" (255) and "invalid handle" (1) mean it is gone.
   bool usb_link = false;
@@ -84,6 +92,7 @@ class Bridge {
 
  private:
   using Clock = std::chrono::steady_clock;
+  bool reopen_radar(std::string& why);
   void wake();
   void drain_wake();
   void try_connect();
@@ -107,6 +116,8 @@ class Bridge {
   // the library's reader thread the moment it arrives; heartbeats and status
   // on the main thread, which alone opens, reads and closes the connection.
   std::mutex link_mu_;
+  std::string device_id_;
+  bool device_named_ = false;  // the keeper's thread only
   SimulatorLink link_;
   bool broken_ = false;  // a send failed: the main thread closes the connection
   std::string broken_reason_;

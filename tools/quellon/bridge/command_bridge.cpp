@@ -63,14 +63,14 @@ void add_bridge_command(CLI::App& app, Options& o) {
     sub->add_option_function<std::string>(
            "ADDRESS", [&o](const std::string& v) { o.args.push_back(v); }, "the simulator: HOST or HOST:PORT")
         ->type_name("HOST[:PORT]");
-    sub->add_flag("--once", o.once, "end after one shot sent");
+    sub->add_flag("--once", o.once, "end after one shot sent (a radar not reachable at start ends it at once)");
     sub->add_flag("--json", o.json, "JSON Lines on stdout: each object sent and received, each change of a link");
     sub->add_flag("--flip-azimuth", o.flip_azimuth, "mirror the launch direction (and the club's path and face)");
     sub->add_flag("--flip-side-spin", o.flip_side_spin, "mirror the side spin (and so the spin axis)");
   }
 }
 
-int run_bridge(Session& session, StopSignals& signals, const Options& o) {
+int run_bridge(Session& session, StopSignals& signals, const Options& o, bool connected) {
   using bridge::Protocol;
   if (o.words.empty() || o.words.size() > 2) return usage_error("bridge wants open-connect or opengolfsim [HOST[:PORT]]");
   bridge::BridgeConfig config;
@@ -89,7 +89,14 @@ int run_bridge(Session& session, StopSignals& signals, const Options& o) {
   config.orientation.flip_side_spin = o.flip_side_spin;
   config.once = o.once;
   config.json_log = o.json;
-  config.device_id = device_id(session.handle());
+  config.radar_open = connected;
+  config.radar_address = session.describe();
+  if (connected) {
+    config.device_id = device_id(session.handle());
+  } else {
+    config.device_id = "Quellon bridge";  // until the radar answers with its id
+    config.name_device = [&session] { return device_id(session.handle()); };
+  }
   config.reopen_radar = [&session](std::string& why) { return session.reconnect(why); };
   config.usb_link = o.conn.link == Link::Usb;
   if (sd::sim::Simulator* sim = session.simulator()) {

@@ -19,7 +19,9 @@ RadarKeeper::RadarKeeper(TQuellonHandle radar, Reopen reopen, Report report, Tim
 
 RadarKeeper::~RadarKeeper() { stop(); }
 
-void RadarKeeper::start() { thread_ = std::thread([this] { run(); }); }
+void RadarKeeper::start(bool link_open) {
+  thread_ = std::thread([this, link_open] { run(link_open); });
+}
 
 void RadarKeeper::stop() {
   {
@@ -81,8 +83,9 @@ RadarKeeper::Wake RadarKeeper::wait(Clock::time_point until) {
 
 // The thread holds no lock of its own while it calls the library: the
 // library's callbacks take that lock on the reader thread.
-void RadarKeeper::run() {
-  bool open = true;  // the link was opened before the bridge started
+void RadarKeeper::run(bool link_open) {
+  bool open = link_open;
+  bool ever_open = link_open;
   bool armed = false;
   bool rearm = false;  // arming again after a shot: nothing worth telling
   int silent = 0;
@@ -105,13 +108,15 @@ void RadarKeeper::run() {
       if (Clock::now() < next_try) continue;  // an old shot or loss flag, nothing to do yet
       std::string why;
       if (!reopen_(why)) {
-        if (pause == timing_.first_reconnect_pause) report_(false, "radar not reachable yet (" + why + ")");
+        if (ever_open && pause == timing_.first_reconnect_pause)
+          report_(false, "radar not reachable yet (" + why + ")");
         next_try = Clock::now() + pause;
         pause = std::min(pause * 2, timing_.max_reconnect_pause);
         continue;
       }
       open = true;
-      report_(false, "radar link open again");
+      report_(false, ever_open ? "radar link open again" : "radar link open");
+      ever_open = true;
     }
     if (!armed) {
       int32_t err = errZero;

@@ -37,7 +37,9 @@ class RadarKeeper {
   RadarKeeper(const RadarKeeper&) = delete;
   RadarKeeper& operator=(const RadarKeeper&) = delete;
 
-  void start();
+  // `link_open` false: the radar was not reachable at start; the keeper
+  // opens it as it does after a loss (quietly, the caller said it waits).
+  void start(bool link_open = true);
   // Ends the thread; disarms the radar when its link is up.
   void stop();
 
@@ -49,7 +51,7 @@ class RadarKeeper {
 
  private:
   enum class Wake { Stop, Shot, Lost, Time };
-  void run();
+  void run(bool link_open);
   Wake wait(std::chrono::steady_clock::time_point until);
   void set_ready(bool ready, const std::string& event);
   bool connection_gone(int32_t err) const;

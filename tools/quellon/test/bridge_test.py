@@ -6,6 +6,7 @@ bridge_test.py CASE QUELLON RADARSIM
 import json
 import os
 import queue
+import re
 import signal
 import socket
 import subprocess
@@ -345,6 +346,40 @@ def case_open_connect_radar_lost(quellon, radarsim):
         stop_process(sim)
 
 
+def case_open_connect_radar_late(quellon, radarsim):
+    """Started before the radar: says so, heartbeats say not ready, then the radar's first shot
+    arrives. With --once it does not wait."""
+    with socket.socket() as s:  # a port nothing listens on yet
+        s.bind(("127.0.0.1", 0))
+        port = s.getsockname()[1]
+    fake = FakeSimulator("open-connect")
+    tcp = ["--tcp", f"127.0.0.1:{port}"]
+    sim = None
+    bridge = Bridge([quellon, *tcp, "bridge", "open-connect", f"127.0.0.1:{fake.port}", "--json"])
+    try:
+        i = fake.wait_for(lambda o: is_heartbeat(o) and not o["ShotDataOptions"]["LaunchMonitorIsReady"],
+                          "heartbeat saying not ready")
+        assert fake.objects[i][1]["DeviceID"] == "Quellon bridge", fake.objects[i][1]
+        bridge.wait_line(lambda l: '"type":"status"' in l and "waiting for the radar" in l, "the wait in the log")
+        sim, _ = start_radarsim(radarsim, "--delay", "0.2", port=port)
+        shot = fake.objects[fake.wait_for(is_shot, "the radar's first shot", i + 1)][1]
+        assert shot["ShotNumber"] == 1 and shot["BallData"]["Speed"] > 20, shot
+        assert re.fullmatch(r"Quellon bridge [0-9A-F]{12}", shot["DeviceID"]), shot["DeviceID"]
+        err = bridge.stop()
+        assert f"waiting for the radar at 127.0.0.1:{port}" in err, err
+
+        stop_process(sim)
+        sim = None
+        p = run([quellon, *tcp, "bridge", "open-connect", f"127.0.0.1:{fake.port}", "--once"], expect=1)
+        assert "refused" in p.stderr and "waiting" not in p.stderr, p.stderr
+    finally:
+        if bridge.proc.poll() is None:
+            bridge.proc.kill()
+        fake.stop()
+        if sim is not None:
+            stop_process(sim)
+
+
 def case_opengolfsim(quellon, radarsim):
     """Status and shot objects, the result reply logged, the simulator restarted."""
     with tempfile.TemporaryDirectory() as d:
@@ -396,5 +431,6 @@ if __name__ == "__main__":
     {"open_connect_shot": case_open_connect_shot,
      "open_connect_heartbeats": case_open_connect_heartbeats,
      "open_connect_radar_lost": case_open_connect_radar_lost,
+     "open_connect_radar_late": case_open_connect_radar_late,
      "opengolfsim": case_opengolfsim,
      "usage": case_usage}[sys.argv[1]](sys.argv[2], sys.argv[3])
