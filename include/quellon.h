@@ -51,6 +51,9 @@
  * DisposeInstance from the progress callback of an operation on the calling
  * thread (or from the blocking-write error callback) returns; the operation
  * then ends with errAbort and the instance is destroyed as it returns.
+ * A request from such a progress callback fails at once: with errCommsBusy
+ * where the operation holds the instance, with errNoAck between the blocks
+ * of the microcontroller download; nothing is sent.
  * CloseComms while a long operation runs, from any of its callbacks or from
  * another thread, ends that operation at once: it returns false with errAbort
  * (also the streamed download) and nothing more is sent. From a callback on

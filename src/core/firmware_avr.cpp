@@ -116,6 +116,7 @@ bool TSportSensorCore::WriteAVRFirmware(const std::uint8_t* Data, std::int32_t S
     }  // the engine is free while the host hears of the block
 
     std::lock_guard<std::recursive_mutex> lock(CritSec);
+    const THostCallbackScope Reports(this);
     if (Acked) {
       PassText(*this, "Bootmanger block acked:" + std::to_string(Block));
       if (FOnStatus != nullptr) {

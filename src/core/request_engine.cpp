@@ -32,8 +32,8 @@ TCommand::TCommand(TSportSensorCore& Core, std::int32_t& RetErr, TEngineWait Wai
                                  std::chrono::milliseconds(1));
   }
   // Inside a callback of this instance the link lock may not be taken (the
-  // dispatcher holds CritSec); Exchange refuses such a request anyway.
-  bool open = core_.InOwnCallback();
+  // thread holds CritSec); Exchange refuses such a request anyway.
+  bool open = core_.InOwnCallback() || core_.InHostCallback();
   if (!open) {
     std::lock_guard<std::mutex> comms(core_.CommsMutex);
     open = core_.SportDevice != nullptr && core_.SportDevice->IsOpen();
@@ -119,8 +119,9 @@ TRadarMessage& TCommand::Request(std::uint8_t MsgType, std::uint16_t Size) {
 
 bool TCommand::Exchange(std::int32_t State, std::int32_t WaitTimeMs) {
   if (!started_) return false;
-  // The thread that would dispatch the answer (or send the request) is this one.
-  if (core_.InOwnCallback()) {
+  // The thread that would dispatch the answer (or send the request) is this
+  // one, or this thread holds the lock the dispatcher needs.
+  if (core_.InOwnCallback() || core_.InHostCallback()) {
     ret_err_ = errNoAck;
     return false;
   }
@@ -203,6 +204,18 @@ class TSendingMark {
 }  // namespace
 
 bool TSportSensorCore::InOwnCallback() const { return InOwnDispatcher() || tSendingCore == this; }
+
+namespace {
+thread_local const TSportSensorCore* tHostCallbackCore = nullptr;
+}  // namespace
+
+TSportSensorCore::THostCallbackScope::THostCallbackScope(const TSportSensorCore* Core) : previous_(tHostCallbackCore) {
+  tHostCallbackCore = Core;
+}
+
+TSportSensorCore::THostCallbackScope::~THostCallbackScope() { tHostCallbackCore = previous_; }
+
+bool TSportSensorCore::InHostCallback() const { return tHostCallbackCore == this; }
 
 bool TSportSensorCore::TxMessageBlocking(const TRadarMessage& Message) {
   std::lock_guard<std::mutex> comms(CommsMutex);
