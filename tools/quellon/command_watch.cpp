@@ -5,9 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <cstring>
 #include <deque>
-#include <optional>
 #include <string>
 #include <variant>
 
@@ -15,6 +13,7 @@
 #include "commands.h"
 #include "json_writer.h"
 #include "output_watch.h"
+#include "result_repeats.h"
 #include "shot_output.h"
 
 namespace quellon_tool {
@@ -32,27 +31,16 @@ struct WatchQueue {
   bool usb = false;
   std::deque<Shot> shots;  // guarded by signals->mutex()
   bool link_lost = false;  // guarded by signals->mutex()
-  std::optional<Shot> last;  // the latest result taken, guarded by signals->mutex()
 };
 WatchQueue g_queue;
 
-// The radar sends a result again until it hears the acknowledgement; when
-// that is late (a busy host) or lost, the same shot comes twice. A repeat is
-// the very same record, down to the device's Total field; two real shots
-// never are.
-template <typename Record>
-bool is_repeat(const Record& r) {
-  const auto* last = g_queue.last ? std::get_if<Record>(&*g_queue.last) : nullptr;
-  return last != nullptr && std::memcmp(last, &r, sizeof r) == 0;
-}
+ResultRepeats g_repeats;
 
 template <typename Record>
 void push(const Record* r) {
-  if (r == nullptr || g_queue.signals == nullptr) return;
+  if (r == nullptr || g_queue.signals == nullptr || g_repeats.repeated(*r)) return;
   {
     std::lock_guard<std::mutex> lock(g_queue.signals->mutex());
-    if (is_repeat(*r)) return;
-    g_queue.last = *r;
     g_queue.shots.emplace_back(*r);
   }
   g_queue.signals->notify();
@@ -240,7 +228,6 @@ int run_watch(Session& session, StopSignals& signals, const Options& o, bool con
       std::lock_guard<std::mutex> lock(signals.mutex());
       g_queue.shots.clear();
       g_queue.link_lost = false;
-      g_queue.last.reset();
     }
   } unhook{h, signals};
   OutputWatch output(signals);

@@ -145,6 +145,7 @@ void Bridge::shot(const LaunchData& s) {
 
 void Bridge::first_generation_shot(const TFlightResults& r) {
   if (config_.on_callback) config_.on_callback();
+  if (repeats_.repeated(r)) return;
   // A radar that sends both forms sends the second first: take that one only.
   if (seen_second_generation_) return;
   shot(launch_data(r, config_.orientation));
@@ -152,6 +153,7 @@ void Bridge::first_generation_shot(const TFlightResults& r) {
 
 void Bridge::second_generation_shot(const TFlightResults2& r) {
   if (config_.on_callback) config_.on_callback();
+  if (repeats_.repeated(r)) return;  // a resend is not another swing
   seen_second_generation_ = true;
   shot(launch_data(r, config_.orientation));
 }

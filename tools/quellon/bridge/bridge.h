@@ -20,6 +20,7 @@
 #include <string>
 
 #include "bridge_log.h"
+#include "result_repeats.h"
 #include "launch_data.h"
 #include "quellon.h"
 #include "radar_keeper.h"
@@ -109,6 +110,7 @@ class Bridge {
   RadarKeeper keeper_;
   int wake_fd_ = -1;
   std::atomic<bool> stop_{false};
+  ResultRepeats repeats_;
   std::atomic<bool> seen_second_generation_{false};
   std::atomic<bool> ready_{false};
 

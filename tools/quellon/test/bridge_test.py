@@ -415,6 +415,28 @@ def case_opengolfsim(quellon, radarsim):
         stop_process(sim)
 
 
+def case_open_connect_resent_results(quellon, radarsim):
+    """A result the radar sends again, because it did not hear the acknowledgement, is one shot."""
+    sim, port = start_radarsim(radarsim, "--lose-acks", "1", "--resend-interval", "0.05", "--resend-count", "2",
+                               "--delay", "0.3")
+    fake = FakeSimulator("open-connect")
+    bridge = Bridge([quellon, "--tcp", f"127.0.0.1:{port}", "bridge", "open-connect", f"127.0.0.1:{fake.port}"])
+    try:
+        found = [fake.wait_for(is_shot, "first shot")]
+        for n in ("second shot", "third shot"):
+            found.append(fake.wait_for(is_shot, n, found[-1] + 1))
+        shots = [fake.objects[i][1] for i in found]
+        assert [s["ShotNumber"] for s in shots] == [1, 2, 3], shots
+        speeds = [s["BallData"]["Speed"] for s in shots]
+        assert len(set(speeds)) == 3, speeds  # driver, 7-iron, wedge: each once
+        bridge.stop()
+    finally:
+        if bridge.proc.poll() is None:
+            bridge.proc.kill()
+        fake.stop()
+        stop_process(sim)
+
+
 def case_usage(quellon, radarsim):
     for words in (["bridge"], ["bridge", "golfsim"], ["bridge", "open-connect", "host:0"],
                   ["bridge", "open-connect", "::1:921"], ["bridge", "opengolfsim", "a", "b"]):
@@ -432,5 +454,6 @@ if __name__ == "__main__":
      "open_connect_heartbeats": case_open_connect_heartbeats,
      "open_connect_radar_lost": case_open_connect_radar_lost,
      "open_connect_radar_late": case_open_connect_radar_late,
+     "open_connect_resent_results": case_open_connect_resent_results,
      "opengolfsim": case_opengolfsim,
      "usage": case_usage}[sys.argv[1]](sys.argv[2], sys.argv[3])
