@@ -57,6 +57,12 @@
  * the operation's calling thread the link closes as the operation returns;
  * OpenComms and OpenTCPComms from there fail with errPortNotOpened and
  * SetCommsBaudRate fails (RetErr not written), the link staying as it is.
+ * A request from a callback that a long operation makes on the calling
+ * thread fails at once as well, nothing being sent (its answer could not be
+ * delivered while the callback holds the instance): errNoAck between the
+ * microcontroller download's blocks, errCommsBusy during the operations
+ * that hold the instance throughout; a send awaiting no answer
+ * (SetDynamicParamInt 255) fails with errTxFail. The operation goes on.
  *
  * Ownership. Records passed to callbacks belong to the instance and are
  * valid only during the call; the host copies what it keeps. Records the host
