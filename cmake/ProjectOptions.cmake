@@ -15,6 +15,17 @@ if(SPORTDEVICE_SANITIZER_FLAGS)
   add_link_options(${SPORTDEVICE_SANITIZER_FLAGS})
 endif()
 
+# With clang's shared sanitizer runtime (the fuzz preset) every program of the
+# build tree, also one run during the build (the man pages), finds that
+# runtime through its rpath.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang" AND CMAKE_EXE_LINKER_FLAGS MATCHES "shared-libsan")
+  execute_process(COMMAND ${CMAKE_CXX_COMPILER} --print-runtime-dir OUTPUT_VARIABLE SPORTDEVICE_CLANG_RUNTIME_DIR
+                  OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+  if(SPORTDEVICE_CLANG_RUNTIME_DIR)
+    list(APPEND CMAKE_BUILD_RPATH ${SPORTDEVICE_CLANG_RUNTIME_DIR})
+  endif()
+endif()
+
 # project_target(<target>): the project's common compile settings.
 function(project_target target)
   target_compile_options(${target} PRIVATE ${SPORTDEVICE_WARNINGS})

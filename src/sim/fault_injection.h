@@ -20,6 +20,7 @@ struct FaultConfig {
   std::chrono::milliseconds answer_delay{1200};  // above the host's 1000 ms limit by default
   double duplicate_answer = 0;  // the answer is sent twice
   double wrong_sender = 0;      // the answer comes from the other processor's address
+  double lose_ack = 0;          // the host's acknowledgement of a shot result goes unheard (it is resent)
   // Request types the answer faults apply to; empty = all.
   std::set<std::uint8_t> answer_fault_types;
 

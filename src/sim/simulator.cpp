@@ -311,7 +311,9 @@ void Simulator::handle_frame(const TRadarMessage& m, std::vector<Outgoing>& out)
   if (type == MSG_ACKED) {  // the host's acknowledgement of a shot result: 10 54 or 10 68
     if (m.Size >= 2) {
       const auto it = pending_results_.find(m.Data[1]);
-      if (it != pending_results_.end()) it->second.acked = true;
+      // The dice are rolled only when the fault is asked for: other faults keep their sequence.
+      const bool lost = faults_.lose_ack > 0 && dice_.roll(faults_.lose_ack);
+      if (it != pending_results_.end() && !lost) it->second.acked = true;
     }
     return;
   }

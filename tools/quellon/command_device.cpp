@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "ask_again.h"
 #include "commands.h"
 #include "json_writer.h"
 #include "numbers.h"
@@ -102,7 +103,7 @@ int run_info(Session& session, const Options& o) {
   TKelbryInfo dsp{};
   char* version = nullptr;
   if (dsp_asked) {
-    if (!GetKelbryInfo(h, &dsp, &err)) return device_error("signal processor identification", err);
+    if (!ask_again_if_unanswered(err, [&] { return GetKelbryInfo(h, &dsp, &err); })) return device_error("signal processor identification", err);
     GetRadarVersion(h, &version);
   }
 
@@ -110,18 +111,18 @@ int run_info(Session& session, const Options& o) {
   TKelbryInfo unused{};
   TAVRInfo avr{};
   int32_t avr_err = errZero;
-  const bool has_avr = GetDeviceKelbryInfo(h, &unused, &avr, ID_AVR, &avr_err) != 0;
+  const bool has_avr = ask_again_if_unanswered(avr_err, [&] { return GetDeviceKelbryInfo(h, &unused, &avr, ID_AVR, &avr_err); });
   if (!dsp_asked && !has_avr) return device_error("microcontroller identification", avr_err);
   TDSPState dsp_state{};
   uint8_t dsp_version = 1;
   int32_t state_err = errZero;
-  const bool has_dsp_state = dsp_asked && GetDeviceState(h, &dsp_state, &dsp_version, ID_DSP, &state_err) != 0;
+  const bool has_dsp_state = dsp_asked && ask_again_if_unanswered(state_err, [&] { return GetDeviceState(h, &dsp_state, &dsp_version, ID_DSP, &state_err); });
   TAVRState avr_state{};
   uint8_t avr_version = 1;
-  const bool has_avr_state = has_avr && GetDeviceState(h, &avr_state, &avr_version, ID_AVR, &state_err) != 0;
+  const bool has_avr_state = has_avr && ask_again_if_unanswered(state_err, [&] { return GetDeviceState(h, &avr_state, &avr_version, ID_AVR, &state_err); });
   TBatteryStatus battery{};
   uint8_t battery_version = 1;
-  const bool has_battery = has_avr && GetBatteryStatus(h, &battery, &battery_version, &state_err) != 0;
+  const bool has_battery = has_avr && ask_again_if_unanswered(state_err, [&] { return GetBatteryStatus(h, &battery, &battery_version, &state_err); });
 
   if (o.json) {
     JsonWriter j;
@@ -214,10 +215,10 @@ int run_params(Session& session, const Options& o) {
         return usage_error("params set: \"" + w + "\" is not INDEX=VALUE with INDEX 0 to 33");
       changes.push_back({static_cast<int>(index), static_cast<int32_t>(value)});
     }
-    if (!GetDeviceParams(h, target, &params, &err)) return device_error("reading the parameters", err);
+    if (!ask_again_if_unanswered(err, [&] { return GetDeviceParams(h, target, &params, &err); })) return device_error("reading the parameters", err);
     for (const Change& c : changes) params.p[c.index] = c.value;
-    if (!SetDeviceParams(h, target, &params, &err)) return device_error("writing the parameters", err);
-  } else if (!GetDeviceParams(h, target, &params, &err)) {
+    if (!ask_again_if_unanswered(err, [&] { return SetDeviceParams(h, target, &params, &err); })) return device_error("writing the parameters", err);
+  } else if (!ask_again_if_unanswered(err, [&] { return GetDeviceParams(h, target, &params, &err); })) {
     return device_error("reading the parameters", err);
   }
   const char* const* names = param_names(target);
@@ -271,10 +272,10 @@ int run_dparam(Session& session, const Options& o) {
     std::int64_t ivalue = 0;
     double fvalue = 0;
     if (text.find_first_of(".eE") == std::string::npos && tools::parse_decimal(text, INT32_MIN, INT32_MAX, ivalue)) {
-      if (!SetDeviceDynamicParamInt(h, target, static_cast<int32_t>(id), static_cast<int32_t>(ivalue), &err))
+      if (!ask_again_if_unanswered(err, [&] { return SetDeviceDynamicParamInt(h, target, static_cast<int32_t>(id), static_cast<int32_t>(ivalue), &err); }))
         return device_error("setting dynamic parameter " + o.words[1], err);
     } else if (tools::parse_decimal(text, -3.4e38, 3.4e38, fvalue)) {
-      if (!SetDeviceDynamicParamFloat(h, target, static_cast<int32_t>(id), static_cast<float>(fvalue), &err))
+      if (!ask_again_if_unanswered(err, [&] { return SetDeviceDynamicParamFloat(h, target, static_cast<int32_t>(id), static_cast<float>(fvalue), &err); }))
         return device_error("setting dynamic parameter " + o.words[1], err);
     } else {
       return usage_error("dparam set: \"" + text + "\" is not a number");
@@ -289,7 +290,7 @@ int run_tilt(Session& session, const Options& o) {
   int32_t err = errZero;
   if (o.words.size() == 1 && o.words[0] == "get") {
     float tilt = 0;
-    if (!GetTilt(h, &tilt, &err)) return device_error("reading the tilt", err);
+    if (!ask_again_if_unanswered(err, [&] { return GetTilt(h, &tilt, &err); })) return device_error("reading the tilt", err);
     if (o.json) {
       JsonWriter j;
       std::printf("%s\n", j.begin_record(1).field("type", "tilt").field("tilt_deg", tilt).end_object().text().c_str());
@@ -301,7 +302,7 @@ int run_tilt(Session& session, const Options& o) {
   double degrees = 0;
   if (o.words.size() == 2 && o.words[0] == "set" && tools::parse_decimal(o.words[1], -1e9, 1e9, degrees)) {
     if (degrees < -90 || degrees > 90) return usage_error("tilt set wants degrees from -90 to 90");
-    if (!SetTilt(h, static_cast<float>(degrees), &err)) return device_error("setting the tilt", err);
+    if (!ask_again_if_unanswered(err, [&] { return SetTilt(h, static_cast<float>(degrees), &err); })) return device_error("setting the tilt", err);
     return kExitOk;
   }
   return usage_error("tilt wants get or set DEGREES");
@@ -318,7 +319,7 @@ int run_state(Session& session, const Options& o) {
   if (target == ID_AVR) {
     // The microcontroller knows nothing of arming: its own state only.
     TAVRState s{};
-    if (!GetDeviceState(h, &s, &version, ID_AVR, &err)) return device_error("reading the microcontroller state", err);
+    if (!ask_again_if_unanswered(err, [&] { return GetDeviceState(h, &s, &version, ID_AVR, &err); })) return device_error("reading the microcontroller state", err);
     j.key("state");
     avr_state_json(j, s);
     if (!o.json)
@@ -327,9 +328,9 @@ int run_state(Session& session, const Options& o) {
                   s.ExternalPowerConnected ? ", external power" : "", s.Charging ? ", charging" : "");
   } else {
     TRadarState radar{};
-    if (!GetRadarState(h, &radar, &err)) return device_error("reading the radar state", err);
+    if (!ask_again_if_unanswered(err, [&] { return GetRadarState(h, &radar, &err); })) return device_error("reading the radar state", err);
     TDSPState s{};
-    if (!GetDeviceState(h, &s, &version, target, &err)) return device_error("reading the device state", err);
+    if (!ask_again_if_unanswered(err, [&] { return GetDeviceState(h, &s, &version, target, &err); })) return device_error("reading the device state", err);
     j.field("armed", radar.Armed != 0).key("state");
     dsp_state_json(j, s);
     if (!o.json)
@@ -343,14 +344,14 @@ int run_state(Session& session, const Options& o) {
 
 int run_arm(Session& session, const Options&) {
   int32_t err = errZero;
-  if (!Arm(session.handle(), 0, &err)) return device_error("arming", err);
+  if (!ask_again_if_unanswered(err, [&] { return Arm(session.handle(), 0, &err); })) return device_error("arming", err);
   std::printf("armed\n");
   return kExitOk;
 }
 
 int run_disarm(Session& session, const Options&) {
   int32_t err = errZero;
-  if (!Disarm(session.handle(), &err)) return device_error("disarming", err);
+  if (!ask_again_if_unanswered(err, [&] { return Disarm(session.handle(), &err); })) return device_error("disarming", err);
   std::printf("disarmed\n");
   return kExitOk;
 }

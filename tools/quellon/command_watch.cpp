@@ -5,10 +5,13 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <deque>
+#include <optional>
 #include <string>
 #include <variant>
 
+#include "ask_again.h"
 #include "commands.h"
 #include "json_writer.h"
 #include "output_watch.h"
@@ -29,14 +32,27 @@ struct WatchQueue {
   bool usb = false;
   std::deque<Shot> shots;  // guarded by signals->mutex()
   bool link_lost = false;  // guarded by signals->mutex()
+  std::optional<Shot> last;  // the latest result taken, guarded by signals->mutex()
 };
 WatchQueue g_queue;
+
+// The radar sends a result again until it hears the acknowledgement; when
+// that is late (a busy host) or lost, the same shot comes twice. A repeat is
+// the very same record, down to the device's Total field; two real shots
+// never are.
+template <typename Record>
+bool is_repeat(const Record& r) {
+  const auto* last = g_queue.last ? std::get_if<Record>(&*g_queue.last) : nullptr;
+  return last != nullptr && std::memcmp(last, &r, sizeof r) == 0;
+}
 
 template <typename Record>
 void push(const Record* r) {
   if (r == nullptr || g_queue.signals == nullptr) return;
   {
     std::lock_guard<std::mutex> lock(g_queue.signals->mutex());
+    if (is_repeat(*r)) return;
+    g_queue.last = *r;
     g_queue.shots.emplace_back(*r);
   }
   g_queue.signals->notify();
@@ -89,7 +105,9 @@ class Watch {
     g_queue.link_lost = false;
     return lost;
   }
-  bool arm(int32_t& err) { return Arm(session_.handle(), 0, &err) != 0; }
+  bool arm(int32_t& err) {
+    return ask_again_if_unanswered(err, [&] { return Arm(session_.handle(), 0, &err); });
+  }
   // After the link was lost: open it again until it works or the watch stops.
   bool reconnect();
 
@@ -191,7 +209,7 @@ int Watch::run(bool connected) {
       break;
     }
   }
-  if (link_up && !Disarm(h, &err)) {
+  if (link_up && !ask_again_if_unanswered(err, [&] { return Disarm(h, &err); })) {
     if (err == errTxFail) {
       // The link went as the watch ended: nothing is left to disarm through it.
       std::fprintf(stderr, "quellon: the link to the radar was lost; the radar could not be disarmed\n");
@@ -222,6 +240,7 @@ int run_watch(Session& session, StopSignals& signals, const Options& o, bool con
       std::lock_guard<std::mutex> lock(signals.mutex());
       g_queue.shots.clear();
       g_queue.link_lost = false;
+      g_queue.last.reset();
     }
   } unhook{h, signals};
   OutputWatch output(signals);

@@ -126,6 +126,8 @@ std::unique_ptr<CLI::App> make_app(Options& o) {
       {"--drop", "drop answers", &sd::sim::FaultConfig::drop_answer},
       {"--delay-answers", "delay answers by --answer-delay", &sd::sim::FaultConfig::delay_answer},
       {"--duplicate", "answer twice", &sd::sim::FaultConfig::duplicate_answer},
+      {"--lose-acks", "do not hear the host's acknowledgements of shot results (they are resent)",
+       &sd::sim::FaultConfig::lose_ack},
       {"--wrong-sender", "answer from the other processor's address", &sd::sim::FaultConfig::wrong_sender},
       {"--garbage", "idle bytes between frames", &sd::sim::FaultConfig::garbage},
       {"--corrupt", "wrong checksums", &sd::sim::FaultConfig::corrupt_checksum},

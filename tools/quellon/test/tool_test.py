@@ -51,6 +51,16 @@ def case_watch(quellon, radarsim):
         assert 20 < shot["ball"]["speed_mps"] < 120, shot
         assert len(shot["landing"]["position_m"]) == 3, shot
 
+    # A result the radar sends again, because it did not hear the acknowledgement, is still one shot.
+    sim, tcp = start_simulator(radarsim, "--lose-acks", "1", "--resend-interval", "0.05", "--resend-count", "2")
+    try:
+        out = run([quellon, *tcp, "watch", "--json", "--count", "3", "--timeout", "30"]).stdout
+    finally:
+        sim.terminate()
+        sim.wait(timeout=LIMIT)
+    speeds = [r["ball"]["speed_mps"] for r in map(json.loads, out.splitlines()) if r["type"] == "shot"]
+    assert len(set(speeds)) == 3, out  # driver, 7-iron, wedge: each once
+
 
 def next_shot(stream):
     """The next shot record of a watch --json, past its status records."""
@@ -282,7 +292,7 @@ def case_commands(quellon, radarsim):
         assert is_record(json.loads(run([quellon, *tcp, "tilt", "get", "--json"]).stdout), "tilt")["tilt_deg"] == -2.5
         is_record(json.loads(run([quellon, *tcp, "info", "--json"]).stdout), "info")
         is_record(json.loads(run([quellon, "list", "--json"]).stdout), "ports")
-        is_record(json.loads(run([quellon, *tcp, "raw", "MSG_RADAR_STATE", "00", "--json"]).stdout), "answer")
+        is_record(json.loads(run([quellon, *tcp, "raw", "MSG_RADAR_STATE", "00", "--json", "--timeout", "10"]).stdout), "answer")
     finally:
         sim.terminate()
         sim.wait(timeout=LIMIT)
@@ -432,7 +442,7 @@ def case_usage(quellon):
         image = os.path.join(d, "fw.bin")
         open(image, "wb").write(bytes(range(256)) * 8)
         run([quellon, "--sim", "--progress=never", "firmware", "write", image, "--info", "tool test"])
-    answer = json.loads(run([quellon, "--sim", "raw", "MSG_RADAR_STATE", "00", "--json"]).stdout)
+    answer = json.loads(run([quellon, "--sim", "raw", "MSG_RADAR_STATE", "00", "--json", "--timeout", "10"]).stdout)
     assert answer["name"] == "MSG_RADAR_STATE" and answer["from"] == 0x30, answer
 
 
