@@ -85,11 +85,7 @@ constexpr RecordedField kRecordedFields[] = {
     {"landing", "lateral_offset_m", &Shot::lateral},
 };
 
-const JsonValue* member(const JsonValue& object, const std::string& key) {
-  if (object.kind != JsonValue::Kind::Object) return nullptr;
-  const auto it = object.object.find(key);
-  return it == object.object.end() ? nullptr : &it->second;
-}
+const JsonValue* member(const JsonValue& object, const std::string& key) { return object.find(key); }
 
 // A recorded shot: the parts it has are taken, everything else (sequence,
 // time, landing vectors) is left to the flight model.

@@ -617,5 +617,38 @@ TEST_F(LongOperations, OrdinaryRequestsAreServedDuringStreamedAndMicrocontroller
   EXPECT_EQ(boot->image(ID_AVR), img);
 }
 
+// A request from a progress report of the microcontroller download (on the
+// download's thread, between two blocks) could never have its answer
+// dispatched while the report runs: it fails at once, nothing is sent, and
+// the download goes on.
+TEST_F(LongOperations, ARequestFromAMicrocontrollerProgressReportFailsAtOnce) {
+  auto boot = std::make_shared<sim::BootManager>();
+  sim::install_boot_manager(sim, boot);
+  const std::vector<std::uint8_t> img = image_of(300);
+  const TQuellonHandle h = handle;
+  std::atomic<bool> once{false};
+  std::atomic<bool> answered{true};
+  std::atomic<std::int32_t> request_err{0};
+  {
+    std::lock_guard<std::mutex> lock(gStatus.mutex);
+    gStatus.on_report = [h, &once, &answered, &request_err] {
+      if (once.exchange(true)) return;
+      std::int32_t e = 0;
+      answered = SendDeviceModuleMessageWithCustomTimeout(h, "status", 3000, &e) != 0;
+      request_err = e;
+    };
+  }
+  sim.clear_log();
+  std::int32_t err = 0;
+  const bool ok = within<bool>(20s, [&] { return WriteAVRFirmware(h, img.data(), 300, "", &err) != 0; },
+                               "WriteAVRFirmware");
+  EXPECT_TRUE(ok) << err;
+  EXPECT_TRUE(once.load());
+  EXPECT_FALSE(answered.load());
+  EXPECT_EQ(request_err.load(), errNoAck);
+  EXPECT_TRUE(received(sim, MSG_DEVICE_MODULE_CONF_STRING).empty());
+  EXPECT_EQ(boot->image(ID_AVR), img);
+}
+
 }  // namespace
 }  // namespace sd::test

@@ -13,9 +13,10 @@ TEST(JsonReader, ReadsValuesAndRejectsBrokenText) {
   JsonValue v;
   std::string error;
   ASSERT_TRUE(parse_json(R"( {"a": [1, -2.5e1, true, null], "b": "x\"y", "c": {}} )", v, error)) << error;
-  EXPECT_EQ(v.object["a"].array.size(), 4u);
-  EXPECT_DOUBLE_EQ(v.object["a"].array[1].number, -25.0);
-  EXPECT_EQ(v.object["b"].string, "x\"y");
+  ASSERT_TRUE(v.find("a") != nullptr && v.find("b") != nullptr);
+  EXPECT_EQ(v.find("a")->array.size(), 4u);
+  EXPECT_DOUBLE_EQ(v.find("a")->array[1].number, -25.0);
+  EXPECT_EQ(v.find("b")->string, "x\"y");
   const std::string deep(40, '[');
   for (const std::string& bad : {std::string(), std::string("{"), std::string("{\"a\" 1}"), std::string("[1,]"),
                                  std::string("\"open"), std::string("{} x"), std::string("tru"), deep}) {

@@ -1,10 +1,10 @@
-#include "json_reader.h"
+#include "json/json_reader.h"
 
 #include <charconv>
 #include <cstdint>
 #include <limits>
 
-namespace tools {
+namespace sd::json {
 
 JsonValue::JsonValue() = default;
 JsonValue::JsonValue(const JsonValue&) = default;
@@ -239,4 +239,4 @@ bool parse_json(std::string_view text, JsonValue& out, std::string& error) {
   return true;
 }
 
-}  // namespace tools
+}  // namespace sd::json

@@ -1,4 +1,4 @@
-#include "json_reader.h"
+#include "json/json_reader.h"
 
 #include <gtest/gtest.h>
 
@@ -7,16 +7,16 @@
 
 namespace {
 
-using tools::JsonValue;
+using sd::json::JsonValue;
 
 JsonValue parsed(std::string_view text) {
   JsonValue v;
   std::string error;
-  EXPECT_TRUE(tools::parse_json(text, v, error)) << text << ": " << error;
+  EXPECT_TRUE(sd::json::parse_json(text, v, error)) << text << ": " << error;
   return v;
 }
 
-TEST(ToolsJsonReader, ReadsNestedObjectsInOrder) {
+TEST(JsonReaderBounds, ReadsNestedObjectsInOrder) {
   const JsonValue v = parsed(R"( {"Code":201, "Player":{"Handed":"RH","Club":"DR"}, "ok":true, "n":null,
                                  "list":[1,-2.5e1,"x"], "Code":202} )");
   ASSERT_TRUE(v.is_object());
@@ -30,12 +30,12 @@ TEST(ToolsJsonReader, ReadsNestedObjectsInOrder) {
   EXPECT_EQ(v.find("list")->find("x"), nullptr);  // not an object
 }
 
-TEST(ToolsJsonReader, DecodesEscapesToUtf8) {
+TEST(JsonReaderBounds, DecodesEscapesToUtf8) {
   EXPECT_EQ(parsed(R"("a\"b\\c\/\n\u00e9\ud83d\ude00")").string, "a\"b\\c/\n\xC3\xA9\xF0\x9F\x98\x80");
   EXPECT_EQ(parsed(R"("\ud800x")").string, "\xEF\xBF\xBDx");  // a lone surrogate
 }
 
-TEST(ToolsJsonReader, NumbersFollowTheGrammar) {
+TEST(JsonReaderBounds, NumbersFollowTheGrammar) {
   EXPECT_EQ(parsed("0").number, 0);
   EXPECT_EQ(parsed("-0.125").number, -0.125);
   EXPECT_EQ(parsed("1E+2").number, 100);
@@ -44,32 +44,32 @@ TEST(ToolsJsonReader, NumbersFollowTheGrammar) {
   for (const char* bad : {"01", "1.", ".5", "+1", "1e", "--1", "0x10", "1,5", "NaN", "Infinity"}) {
     JsonValue v;
     std::string error;
-    EXPECT_FALSE(tools::parse_json(bad, v, error)) << bad;
+    EXPECT_FALSE(sd::json::parse_json(bad, v, error)) << bad;
   }
 }
 
-TEST(ToolsJsonReader, RefusesBrokenText) {
+TEST(JsonReaderBounds, RefusesBrokenText) {
   for (const char* bad : {"", "{", "{\"a\"}", "{\"a\":1,}", "[1 2]", "\"abc", "\"a\x01\"", "\"\\x\"", "\"\\u12\"",
                           "{} {}", "tru", "{\"a\":1", "{1:2}"}) {
     JsonValue v;
     std::string error;
-    EXPECT_FALSE(tools::parse_json(bad, v, error)) << bad;
+    EXPECT_FALSE(sd::json::parse_json(bad, v, error)) << bad;
     EXPECT_FALSE(error.empty());
     EXPECT_EQ(v.kind, JsonValue::Kind::Null);
   }
 }
 
-TEST(ToolsJsonReader, NestingIsBounded) {
-  const std::string ok = std::string(tools::kJsonMaxDepth, '[') + std::string(tools::kJsonMaxDepth, ']');
+TEST(JsonReaderBounds, NestingIsBounded) {
+  const std::string ok = std::string(sd::json::kJsonMaxDepth, '[') + std::string(sd::json::kJsonMaxDepth, ']');
   EXPECT_EQ(parsed(ok).kind, JsonValue::Kind::Array);
   const std::string deep(100000, '[');
   JsonValue v;
   std::string error;
-  EXPECT_FALSE(tools::parse_json(deep, v, error));
+  EXPECT_FALSE(sd::json::parse_json(deep, v, error));
   EXPECT_NE(error.find("nested"), std::string::npos) << error;
 }
 
-TEST(ToolsJsonReader, RandomBytesNeverBreakIt) {
+TEST(JsonReaderBounds, RandomBytesNeverBreakIt) {
   std::mt19937 rng(7);
   const std::string alphabet = "{}[]\":,\\u0123456789abcdefeE.-+ tfnrl\x01\xff";
   for (int round = 0; round < 20000; ++round) {
@@ -78,7 +78,7 @@ TEST(ToolsJsonReader, RandomBytesNeverBreakIt) {
     for (int i = 0; i < n; ++i) text += alphabet[rng() % alphabet.size()];
     JsonValue v;
     std::string error;
-    tools::parse_json(text, v, error);
+    sd::json::parse_json(text, v, error);
   }
 }
 
