@@ -51,15 +51,18 @@
  * DisposeInstance from the progress callback of an operation on the calling
  * thread (or from the blocking-write error callback) returns; the operation
  * then ends with errAbort and the instance is destroyed as it returns.
- * A request from such a progress callback fails at once: with errCommsBusy
- * where the operation holds the instance, with errNoAck between the blocks
- * of the microcontroller download; nothing is sent.
  * CloseComms while a long operation runs, from any of its callbacks or from
  * another thread, ends that operation at once: it returns false with errAbort
  * (also the streamed download) and nothing more is sent. From a callback on
  * the operation's calling thread the link closes as the operation returns;
  * OpenComms and OpenTCPComms from there fail with errPortNotOpened and
  * SetCommsBaudRate fails (RetErr not written), the link staying as it is.
+ * A request from a callback that a long operation makes on the calling
+ * thread fails at once as well, nothing being sent (its answer could not be
+ * delivered while the callback holds the instance): errNoAck between the
+ * microcontroller download's blocks, errCommsBusy during the operations
+ * that hold the instance throughout; a send awaiting no answer
+ * (SetDynamicParamInt 255) fails with errTxFail. The operation goes on.
  *
  * Ownership. Records passed to callbacks belong to the instance and are
  * valid only during the call; the host copies what it keeps. Records the host

@@ -23,7 +23,10 @@
 //   - Addressed variants set Tx.Destination (never change TargetID).
 //   - Long operations hold a TLongOperation for their whole run (a second
 //     long operation gets errCommsBusy) and clear the flags with
-//     ClearAbortAndPause. Most also keep one TCommand for the whole run and
+//     ClearAbortAndPause, and make their own requests with TCommands built
+//     from it (TCommand(Long, RetErr)): any other request on their thread
+//     comes from one of their callbacks and is refused (errNoAck), as from a
+//     reader-thread callback. Most also keep one TCommand for the whole run and
 //     call Exchange once per request, so any other request meanwhile gets
 //     errCommsBusy; the streamed sample download and the microcontroller
 //     firmware download take a TCommand per request instead (waiting for
@@ -53,12 +56,17 @@ enum class TEngineWait {
 // Longer than any request's time limit.
 inline constexpr std::chrono::milliseconds kEngineWaitLimit{20000};
 
+class TLongOperation;
+
 class TCommand {
  public:
   // Reserves the engine (busy test and start in one step under CritSec) and
   // checks that the active transport is open. On failure RetErr is set and
   // Started() is false.
   TCommand(TSportSensorCore& Core, std::int32_t& RetErr, TEngineWait Wait = TEngineWait::Refuse);
+  // A request of the long operation itself. Any other request on the
+  // operation's thread comes from one of its callbacks.
+  TCommand(TLongOperation& Operation, std::int32_t& RetErr, TEngineWait Wait = TEngineWait::Refuse);
   ~TCommand();  // releases the engine
   TCommand(const TCommand&) = delete;
   TCommand& operator=(const TCommand&) = delete;
@@ -80,11 +88,19 @@ class TCommand {
 
   std::int32_t& RetErr() { return ret_err_; }
 
+  // Made inside a callback of the instance that holds it (on a reader
+  // thread, in the blocking-write error callback, or in a progress callback
+  // of a long operation on its own thread): nothing may be sent, no answer
+  // can come.
+  bool InCallback() const { return in_callback_; }
+
  private:
+  TCommand(TSportSensorCore& Core, std::int32_t& RetErr, TEngineWait Wait, bool OfOperation);
   void Release();
 
   TSportSensorCore& core_;
   std::int32_t& ret_err_;
+  bool in_callback_ = false;
   bool started_ = false;
   TRadarMessage tx_{};
   TRadarMessage answer_{};
@@ -92,8 +108,9 @@ class TCommand {
 
 // A long operation's hold on the instance: refused with errCommsBusy while
 // another long operation runs or a request is outstanding. It marks the
-// calling thread as the operation's, and carries out a CloseComms that came
-// from a callback on this thread as the operation returns.
+// calling thread as the operation's (its own requests are made through it,
+// see TCommand), and carries out a CloseComms that came from a callback on
+// this thread as the operation returns.
 class TLongOperation {
  public:
   TLongOperation(TSportSensorCore& Core, std::int32_t& RetErr);
@@ -104,6 +121,7 @@ class TLongOperation {
   bool Started() const { return started_; }
 
  private:
+  friend class TCommand;
   TSportSensorCore& core_;
   bool started_ = false;
   const TSportSensorCore* previous_core_ = nullptr;  // the thread's mark before this operation

@@ -47,8 +47,9 @@ bool WriteDynamicParam(TSportSensorCore& Core, int Destination, std::int32_t Par
   set_INT24(&Tx.Data[0], ParamID);
   for (std::uint16_t i = 0; i < ValueBytes; ++i) Tx.Data[3 + i] = Value[i];
   if (Wait) return Command.Exchange(WAITING_FOR_ACK, STD_RESPONSE_TIME_MS);
-  // Inside a callback of this instance the link may not be used (its reader holds the instance).
-  if (Core.InOwnCallback() || !Core.TxMessageBlocking(Tx)) {
+  // Inside a callback of this instance the link may not be used (its reader
+  // or this thread holds the instance).
+  if (Command.InCallback() || !Core.TxMessageBlocking(Tx)) {
     RetErr = errTxFail;
     return false;
   }

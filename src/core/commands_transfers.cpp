@@ -56,7 +56,7 @@ void ChannelText(char (&Text)[MAX_STATUS_TXT], std::int32_t Channel, std::int32_
 bool TSportSensorCore::DownloadSamples(TSampleInfo& SampleInfo, std::int32_t& RetErr) {
   TLongOperation Long(*this, RetErr);
   if (!Long.Started()) return false;
-  TCommand Command(*this, RetErr);
+  TCommand Command(Long, RetErr);
   if (!Command.Started()) return false;
   const std::int32_t RetErrBefore = RetErr;  // a success leaves it as it was, retries or not
   Command.Request(MSG_SAMPLE_INFO, 0);
@@ -112,7 +112,7 @@ bool TSportSensorCore::UploadSamples(const TSampleStoreInfo& SampleStoreInfo, st
   }
   TLongOperation Long(*this, RetErr);
   if (!Long.Started()) return false;
-  TCommand Command(*this, RetErr);
+  TCommand Command(Long, RetErr);
   if (!Command.Started()) return false;
   const std::int32_t RetErrBefore = RetErr;  // a success leaves it as it was, retries or not
   ClearAbortAndPause();
@@ -154,7 +154,7 @@ bool TSportSensorCore::UploadSamples(const TSampleStoreInfo& SampleStoreInfo, st
 bool TSportSensorCore::DownloadPrc(TPrcInfo& PrcInfo, std::int32_t& RetErr) {
   TLongOperation Long(*this, RetErr);
   if (!Long.Started()) return false;
-  TCommand Command(*this, RetErr);
+  TCommand Command(Long, RetErr);
   if (!Command.Started()) return false;
   const std::int32_t RetErrBefore = RetErr;  // a success leaves it as it was, retries or not
   Command.Request(MSG_SAMPLE_INFO, 0);
@@ -199,7 +199,7 @@ bool TSportSensorCore::DownloadPrc(TPrcInfo& PrcInfo, std::int32_t& RetErr) {
 bool TSportSensorCore::DownloadClub(TClubPrcInfo& ClubInfo, std::int32_t& RetErr) {
   TLongOperation Long(*this, RetErr);
   if (!Long.Started()) return false;
-  TCommand Command(*this, RetErr);
+  TCommand Command(Long, RetErr);
   if (!Command.Started()) return false;
   const std::int32_t RetErrBefore = RetErr;  // a success leaves it as it was, retries or not
   Command.Request(MSG_CLUB_RESULTS, 0);

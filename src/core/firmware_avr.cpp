@@ -39,7 +39,7 @@ bool TSportSensorCore::WriteAVRFirmware(const std::uint8_t* Data, std::int32_t S
   TLongOperation Long(*this, RetErr);
   if (!Long.Started()) return false;
   {
-    TCommand Probe(*this, RetErr);  // the busy and open tests
+    TCommand Probe(Long, RetErr);  // the busy and open tests
     if (!Probe.Started()) return false;
   }
   ClearAbortAndPause();
@@ -68,13 +68,13 @@ bool TSportSensorCore::WriteAVRFirmware(const std::uint8_t* Data, std::int32_t S
   // are served in between); a request of the download waits while one of
   // the host's holds it.
   {
-    TCommand Command(*this, RetErr, TEngineWait::WaitWhileBusy);
+    TCommand Command(Long, RetErr, TEngineWait::WaitWhileBusy);
     if (!Command.Started() || !firmware::ResetTillBootManager(Command, ID_AVR, Limits.BootManagerWaitMs))
       return Failed();
     firmware::PassToHost(*this, Command.Answer());
   }
   {
-    TCommand Command(*this, RetErr, TEngineWait::WaitWhileBusy);
+    TCommand Command(Long, RetErr, TEngineWait::WaitWhileBusy);
     if (!Command.Started() || !firmware::RequestProgramming(Command, ID_AVR, Size, Info, Limits.ProgRequestWaitMs))
       return Failed();
     firmware::PassToHost(*this, Command.Answer());
@@ -97,7 +97,7 @@ bool TSportSensorCore::WriteAVRFirmware(const std::uint8_t* Data, std::int32_t S
     }
     bool Acked = false;
     {
-      TCommand Command(*this, RetErr, TEngineWait::WaitWhileBusy);
+      TCommand Command(Long, RetErr, TEngineWait::WaitWhileBusy);
       if (!Command.Started()) {
         if (AbortFlag.load()) break;
         ++Failures;  // the engine stayed busy, or the link closed
@@ -116,7 +116,6 @@ bool TSportSensorCore::WriteAVRFirmware(const std::uint8_t* Data, std::int32_t S
     }  // the engine is free while the host hears of the block
 
     std::lock_guard<std::recursive_mutex> lock(CritSec);
-    const THostCallbackScope Reports(this);
     if (Acked) {
       PassText(*this, "Bootmanger block acked:" + std::to_string(Block));
       if (FOnStatus != nullptr) {
@@ -145,7 +144,7 @@ bool TSportSensorCore::WriteAVRFirmware(const std::uint8_t* Data, std::int32_t S
     std::lock_guard<std::recursive_mutex> lock(CritSec);
     FWDownloadKind = TFirmwareDownloadKind::None;
   }
-  TCommand Command(*this, RetErr, TEngineWait::WaitWhileBusy);
+  TCommand Command(Long, RetErr, TEngineWait::WaitWhileBusy);
   if (!Command.Started() || !firmware::ResetTillBootManager(Command, ID_AVR, Limits.BootManagerWaitMs))
     return Failed();
   // A boot manager that finds no application after programming has rejected the image.

@@ -44,7 +44,7 @@ bool TSportSensorCore::WriteFirmware(const std::uint8_t* Data, std::int32_t Size
   if (Size < 0 || Size > MaxFirmwareSize || Data == nullptr) return false;
   TLongOperation Long(*this, RetErr);
   if (!Long.Started()) return false;
-  TCommand Command(*this, RetErr);  // held throughout: the engine streams the blocks
+  TCommand Command(Long, RetErr);  // held throughout: the engine streams the blocks
   if (!Command.Started()) return false;
   ClearAbortAndPause();
 

@@ -8,7 +8,16 @@
 namespace sd {
 
 TCommand::TCommand(TSportSensorCore& Core, std::int32_t& RetErr, TEngineWait Wait)
-    : core_(Core), ret_err_(RetErr) {
+    : TCommand(Core, RetErr, Wait, false) {}
+
+TCommand::TCommand(TLongOperation& Operation, std::int32_t& RetErr, TEngineWait Wait)
+    : TCommand(Operation.core_, RetErr, Wait, true) {}
+
+TCommand::TCommand(TSportSensorCore& Core, std::int32_t& RetErr, TEngineWait Wait, bool OfOperation)
+    : core_(Core),
+      ret_err_(RetErr),
+      // A progress callback on the operation's thread runs with CritSec held.
+      in_callback_(Core.InOwnCallback() || (!OfOperation && Core.OnOwnLongOperationThread())) {
   const auto Deadline = std::chrono::steady_clock::now() + kEngineWaitLimit;
   for (;;) {
     core_.EngineReleased.Reset();  // before looking, so no release is missed
@@ -31,9 +40,10 @@ TCommand::TCommand(TSportSensorCore& Core, std::int32_t& RetErr, TEngineWait Wai
     core_.EngineReleased.WaitFor(std::chrono::duration_cast<std::chrono::milliseconds>(Deadline - Now) +
                                  std::chrono::milliseconds(1));
   }
-  // Inside a callback of this instance the link lock may not be taken (the
-  // thread holds CritSec); Exchange refuses such a request anyway.
-  bool open = core_.InOwnCallback() || core_.InHostCallback();
+  // Inside a callback of this instance the link lock may not be taken (this
+  // thread holds CritSec, which the link's reader may be waiting for);
+  // Exchange refuses such a request anyway.
+  bool open = in_callback_;
   if (!open) {
     std::lock_guard<std::mutex> comms(core_.CommsMutex);
     open = core_.SportDevice != nullptr && core_.SportDevice->IsOpen();
@@ -120,8 +130,8 @@ TRadarMessage& TCommand::Request(std::uint8_t MsgType, std::uint16_t Size) {
 bool TCommand::Exchange(std::int32_t State, std::int32_t WaitTimeMs) {
   if (!started_) return false;
   // The thread that would dispatch the answer (or send the request) is this
-  // one, or this thread holds the lock the dispatcher needs.
-  if (core_.InOwnCallback() || core_.InHostCallback()) {
+  // one, or waits for it.
+  if (in_callback_) {
     ret_err_ = errNoAck;
     return false;
   }
@@ -204,18 +214,6 @@ class TSendingMark {
 }  // namespace
 
 bool TSportSensorCore::InOwnCallback() const { return InOwnDispatcher() || tSendingCore == this; }
-
-namespace {
-thread_local const TSportSensorCore* tHostCallbackCore = nullptr;
-}  // namespace
-
-TSportSensorCore::THostCallbackScope::THostCallbackScope(const TSportSensorCore* Core) : previous_(tHostCallbackCore) {
-  tHostCallbackCore = Core;
-}
-
-TSportSensorCore::THostCallbackScope::~THostCallbackScope() { tHostCallbackCore = previous_; }
-
-bool TSportSensorCore::InHostCallback() const { return tHostCallbackCore == this; }
 
 bool TSportSensorCore::TxMessageBlocking(const TRadarMessage& Message) {
   std::lock_guard<std::mutex> comms(CommsMutex);

@@ -223,21 +223,6 @@ class TSportSensorCore {
   // sending thread while it holds the link).
   bool InOwnCallback() const;
   static bool InAnyDispatcher();
-  // Marks the calling thread as running host callbacks of Core with CritSec
-  // held, outside the dispatcher (the microcontroller download's block
-  // reports): a request from there fails at once, as its answer could not
-  // be dispatched until the callback returns.
-  class THostCallbackScope {
-   public:
-    explicit THostCallbackScope(const TSportSensorCore* Core);
-    ~THostCallbackScope();
-    THostCallbackScope(const THostCallbackScope&) = delete;
-    THostCallbackScope& operator=(const THostCallbackScope&) = delete;
-
-   private:
-    const TSportSensorCore* previous_;
-  };
-  bool InHostCallback() const;
   // The instance is being disposed: no host callback is made after this
   // returns (a callback running on another thread has finished), every long
   // operation is aborted and every wait of the instance ends; later requests

@@ -78,7 +78,7 @@ bool TSportSensorCore::DownloadSamplesFast(TSampleInfo& SampleInfo, std::int32_t
   {
     // The engine is held for the information request only: while the device
     // streams, the host's other requests are served.
-    TCommand Command(*this, RetErr);
+    TCommand Command(Long, RetErr);
     if (!Command.Started()) return false;
     TRadarMessage& Tx = Command.Request(MSG_SAMPLE_INFO, 0);
     Tx.Destination = ID_DSP;

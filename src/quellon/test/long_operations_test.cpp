@@ -358,6 +358,76 @@ TEST_F(LongOperations, OpeningFromAProgressCallbackOnTheCallingThreadIsRefused) 
   EXPECT_EQ(sim.connections(), connections);
 }
 
+// A request from a progress callback on the calling thread (which holds the
+// instance, so the reader could not hand over its answer) fails at once and
+// is not sent, as from a callback on the reader thread: errNoAck where the
+// engine is free between the microcontroller's blocks, errCommsBusy where
+// the transfer holds it. A send without an answer fails the same way. The
+// operation goes on and succeeds.
+TEST_F(LongOperations, RequestsFromAProgressCallbackOnTheCallingThreadFailAtOnce) {
+  Memory(1, 120);
+  auto boot = std::make_shared<sim::BootManager>();
+  sim::install_boot_manager(sim, boot);
+  const std::vector<std::uint8_t> img = image_of(300);
+  struct Store {
+    TSamplesArray Samples{};
+  };
+  auto samples = std::make_unique<Store>();
+  const TSampleStoreInfo store{120, 1, &samples->Samples};
+  struct Case {
+    const char* name;
+    std::function<bool(TQuellonHandle, std::int32_t*)> run;
+    std::int32_t request_err;  // of a request waiting for its answer
+    std::int32_t send_err;     // of a send without an answer
+  };
+  const Case cases[] = {
+      {"WriteAVRFirmware",
+       [&](TQuellonHandle h, std::int32_t* e) { return WriteAVRFirmware(h, img.data(), 300, "", e) != 0; },
+       errNoAck, errTxFail},
+      {"DownloadSamples", [&](TQuellonHandle h, std::int32_t* e) { return DownloadSamples(h, info.get(), e) != 0; },
+       errCommsBusy, errCommsBusy},
+      {"UploadSamples", [&](TQuellonHandle h, std::int32_t* e) { return UploadSamples(h, &store, e) != 0; },
+       errCommsBusy, errCommsBusy},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::size_t gets = received(sim, MSG_DPARAM_GET).size();
+    const std::size_t sets = received(sim, MSG_DPARAM_SET).size();
+    std::atomic<int> reports{0};
+    Outcome request, send;
+    std::chrono::steady_clock::duration took{};
+    {
+      std::lock_guard<std::mutex> lock(gStatus.mutex);
+      gStatus.on_report = [&] {
+        if (++reports != 1) return;
+        std::int32_t value = 0;
+        float real = 0;
+        const auto start = std::chrono::steady_clock::now();
+        request.ok = GetDynamicParam(handle, 1, &value, &real, &request.err) != 0;  // 1 s limit
+        took = std::chrono::steady_clock::now() - start;
+        send.ok = SetDynamicParamInt(handle, 255, 0, &send.err) != 0;
+      };
+    }
+    const Outcome out = within<Outcome>(10s, [&] {
+      Outcome o;
+      o.ok = c.run(handle, &o.err);
+      return o;
+    }, c.name);
+    {
+      std::lock_guard<std::mutex> lock(gStatus.mutex);
+      gStatus.on_report = nullptr;
+    }
+    EXPECT_TRUE(out.ok) << out.err;
+    EXPECT_FALSE(request.ok);
+    EXPECT_EQ(request.err, c.request_err);
+    EXPECT_LT(took, 500ms) << std::chrono::duration_cast<std::chrono::milliseconds>(took).count();
+    EXPECT_FALSE(send.ok);
+    EXPECT_EQ(send.err, c.send_err);
+    EXPECT_EQ(received(sim, MSG_DPARAM_GET).size(), gets);
+    EXPECT_EQ(received(sim, MSG_DPARAM_SET).size(), sets);
+  }
+}
+
 // CloseComms from another thread while the device streams nothing: the
 // streamed download does not wait for blocks nor cancel, it ends at once.
 TEST_F(LongOperations, CloseCommsFromAnotherThreadEndsAStreamedDownloadAtOnce) {
