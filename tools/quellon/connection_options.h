@@ -4,8 +4,11 @@
 // same ones with the same checks.
 #pragma once
 
-#include <CLI/CLI.hpp>
 #include <string>
+
+namespace CLI {
+class App;  // the parser; only the .cpp files see CLI11 itself
+}  // namespace CLI
 
 namespace quellon_tool {
 

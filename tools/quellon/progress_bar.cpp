@@ -87,7 +87,10 @@ std::string progress_line(double fraction, double elapsed_s, const std::string& 
   std::string line;
   if (bar > 0) {
     const std::size_t filled = static_cast<std::size_t>(fraction * static_cast<double>(bar));
-    line = "[" + std::string(filled, '#') + std::string(bar - filled, '.') + "]" + tail;
+    line.reserve(bar + 2 + std::strlen(tail));
+    line.push_back('[');
+    line.append(filled, '#').append(bar - filled, '.').push_back(']');
+    line += tail;
   } else {
     line = tail;
   }

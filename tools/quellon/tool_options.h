@@ -2,11 +2,14 @@
 // options and the command with its own options and words.
 #pragma once
 
-#include <CLI/CLI.hpp>
 #include <string>
 #include <vector>
 
 #include "connection_options.h"
+
+namespace CLI {
+class App;  // the parser; only the .cpp files see CLI11 itself
+}  // namespace CLI
 
 namespace quellon_tool {
 
