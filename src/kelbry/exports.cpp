@@ -115,7 +115,8 @@ SPORTDEVICE_EXPORT const char* SPORTDEVICE_CALL ErrorText(int32_t ErrorNo) {
   }
 }
 
-#if !defined(_WIN32)
+// The pump exports; the Windows DLL leaves them out of its export table
+// (the window's messages carry the input there).
 SPORTDEVICE_EXPORT int32_t SPORTDEVICE_CALL KelbryProcessMessages(int32_t TimeoutMs) {
   try {
     Control& c = Control::instance();
@@ -135,7 +136,6 @@ SPORTDEVICE_EXPORT int32_t SPORTDEVICE_CALL KelbryGetPollFd(void) {
     return -1;
   }
 }
-#endif
 
 SPORTDEVICE_EXPORT SdBool SPORTDEVICE_CALL Arm(int32_t /*AutoArmTime*/, int32_t* RetErr) {
   return run(RetErr, [](Control& c, const Err& err) { return sd::kelbry::arm(c, err); });
