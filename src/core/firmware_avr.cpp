@@ -131,7 +131,7 @@ bool TSportSensorCore::WriteAVRFirmware(const std::uint8_t* Data, std::int32_t S
     }
   }
   if (Failures >= MaxSendCount) {
-    RetErr = errNoAck;
+    RetErr = NoAnswerError();
     return false;
   }
   if (AbortFlag.load()) {

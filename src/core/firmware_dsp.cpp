@@ -132,13 +132,13 @@ bool TSportSensorCore::WriteFirmware(const std::uint8_t* Data, std::int32_t Size
     }
     const bool ResendGrace = Overdue && FirstResendAt == 0;
     if (!ResendGrace && Now_ - std::max(LastAnswer, FirstResendAt) > Limits.SilenceLimitNs) {
-      RetErr = errNoAck;
+      RetErr = NoAnswerError();
       return false;
     }
     if (Chosen >= 0) {
       const auto b = static_cast<std::size_t>(Chosen);
       if (Overdue && SendCount[b] >= static_cast<std::uint32_t>(FWMaxBlockSendCount)) {
-        RetErr = errNoAck;
+        RetErr = NoAnswerError();
         return false;
       }
       const std::int32_t Offset = FWBytesPerProgBlock * Chosen;
@@ -199,7 +199,7 @@ bool TSportSensorCore::WriteFirmware(const std::uint8_t* Data, std::int32_t Size
     LastNow = Now_;
     if (!EndAcked && Now_ - EndMarkerSentAt > Limits.EndMarkerIntervalNs) {
       if (EndMarkers >= FWMaxEndMarkerSends) {
-        RetErr = errNoAck;
+        RetErr = NoAnswerError();
         return false;
       }
       // A send that fails counts as well: on a link that is gone the end

@@ -194,6 +194,8 @@ bool TSportSensorCore::ActiveLinkLost() {
   return SportDevice != nullptr && SportDevice->LinkLost();
 }
 
+std::int32_t TSportSensorCore::NoAnswerError() { return ActiveLinkLost() ? errTxFail : errNoAck; }
+
 namespace {
 
 // The core whose blocking send runs on this thread (its blocking-write error

@@ -111,6 +111,9 @@ class TSportSensorCore {
   bool TxMessageBlocking(const TRadarMessage& RadarMessage);
   // The active transport is open but its link has been lost (takes CommsMutex).
   bool ActiveLinkLost();
+  // What a long operation that heard no answer reports: the loss when the
+  // link is gone, otherwise errNoAck.
+  std::int32_t NoAnswerError();
   // Queues a MSG_ACKED for Received (data MY_ID, type without IS_DATA) to
   // AcknowledgeTo on the transport Via; dropped when Via is null.
   static void TxAcknowledge(TSportDevice* Via, const TRadarMessage& Received, std::uint8_t AcknowledgeTo);

@@ -434,8 +434,8 @@ bool FirmwareTest::DownloadLosingTheLink(const sim::BootManagerConfig& config, c
 
 // The link goes (the unit unplugged) while a block waits for its answer, or
 // while the end of the image waits for its: every later send fails, and the
-// download still ends with errNoAck instead of trying for ever.
-TEST_F(FirmwareTest, ALinkLostWhileABlockIsUnansweredEndsTheDownloadWithNoAck) {
+// download still ends, with the loss (errTxFail), instead of trying for ever.
+TEST_F(FirmwareTest, ALinkLostWhileABlockIsUnansweredEndsTheDownloadWithTheLoss) {
   sim::BootManagerConfig config;
   config.script[1] = {sim::BlockAnswer::Lost};
   bool ok = true;
@@ -443,10 +443,10 @@ TEST_F(FirmwareTest, ALinkLostWhileABlockIsUnansweredEndsTheDownloadWithNoAck) {
   EXPECT_TRUE(DownloadLosingTheLink(config, [&] { return boot->receipts(ID_DSP, 2) >= 1; }, ok, err))
       << "the download kept trying on a link that is gone";
   EXPECT_FALSE(ok);
-  EXPECT_EQ(err, errNoAck);
+  EXPECT_EQ(err, errTxFail);
 }
 
-TEST_F(FirmwareTest, ALinkLostWhileTheEndOfTheImageIsUnansweredEndsTheDownloadWithNoAck) {
+TEST_F(FirmwareTest, ALinkLostWhileTheEndOfTheImageIsUnansweredEndsTheDownloadWithTheLoss) {
   sim::BootManagerConfig config;
   config.end_marker_losses = 100;
   bool ok = true;
@@ -454,7 +454,7 @@ TEST_F(FirmwareTest, ALinkLostWhileTheEndOfTheImageIsUnansweredEndsTheDownloadWi
   EXPECT_TRUE(DownloadLosingTheLink(config, [&] { return boot->end_markers() >= 1; }, ok, err))
       << "the download kept sending the end of the image on a link that is gone";
   EXPECT_FALSE(ok);
-  EXPECT_EQ(err, errNoAck);
+  EXPECT_EQ(err, errTxFail);
 }
 
 }  // namespace

@@ -302,9 +302,7 @@ TEST_F(Faults, LinkLostPartWayEndsALongOperation) {
     err = 0;
     const auto t0 = std::chrono::steady_clock::now();
     EXPECT_FALSE(op.run(handle, err));
-    // A firmware download that loses its link in the block phase gives up
-    // on its block retries (errNoAck), all at once; elsewhere errTxFail.
-    EXPECT_TRUE(err == errTxFail || err == op.write_failure) << err;
+    EXPECT_EQ(err, errTxFail);
     EXPECT_LT(std::chrono::steady_clock::now() - t0, 5s);  // not the firmware's silence limits
     CloseThenExpectUsable();
   }
