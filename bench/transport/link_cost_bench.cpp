@@ -14,7 +14,6 @@
 // build/release/bench/transport/ (the substitute library is found through the
 // program's run path).
 #include <benchmark/benchmark.h>
-#include <dirent.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -23,7 +22,6 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
-#include <fstream>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -42,6 +40,7 @@
 #include "transport/usb/usbxp_api.h"
 #include "transport/usb/usbxp_sport_device.h"
 #include "transport/vcp_sport_device.h"
+#include "thread_switches.h"
 
 namespace {
 
@@ -209,28 +208,8 @@ void BM_UsbTransportRoundTrip(benchmark::State& state) {
   dev.Close();
 }
 
-std::set<std::string> task_ids() {
-  std::set<std::string> ids;
-  if (DIR* d = ::opendir("/proc/self/task")) {
-    while (dirent* e = ::readdir(d))
-      if (e->d_name[0] != '.') ids.insert(e->d_name);
-    ::closedir(d);
-  }
-  return ids;
-}
-
-long long context_switches(const std::set<std::string>& ids) {
-  long long total = 0;
-  for (const std::string& id : ids) {
-    std::ifstream status("/proc/self/task/" + id + "/status");
-    std::string line;
-    while (std::getline(status, line)) {
-      if (line.rfind("voluntary_ctxt_switches:", 0) == 0 || line.rfind("nonvoluntary_ctxt_switches:", 0) == 0)
-        total += std::stoll(line.substr(line.find(':') + 1));
-    }
-  }
-  return total;
-}
+using sd::bench::context_switches;
+using sd::bench::task_ids;
 
 // One open transport of a link kind, and a way to make its peer go away.
 struct OpenedLink {

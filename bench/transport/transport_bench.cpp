@@ -6,7 +6,6 @@
 // context switches of the transport's own threads over 10 s while it is open
 // and idle (wakeups_per_s).
 #include <benchmark/benchmark.h>
-#include <dirent.h>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -18,7 +17,6 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
-#include <fstream>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -33,6 +31,7 @@
 #include "protocol/frame_parser.h"
 #include "transport/tcp_sport_device.h"
 #include "transport/vcp_sport_device.h"
+#include "thread_switches.h"
 
 namespace {
 
@@ -259,28 +258,8 @@ void BM_PtyTransportRoundTrip(benchmark::State& state) {
   dev.Close();
 }
 
-std::set<std::string> task_ids() {
-  std::set<std::string> ids;
-  if (DIR* d = ::opendir("/proc/self/task")) {
-    while (dirent* e = ::readdir(d))
-      if (e->d_name[0] != '.') ids.insert(e->d_name);
-    ::closedir(d);
-  }
-  return ids;
-}
-
-long long context_switches(const std::set<std::string>& ids) {
-  long long total = 0;
-  for (const std::string& id : ids) {
-    std::ifstream status("/proc/self/task/" + id + "/status");
-    std::string line;
-    while (std::getline(status, line)) {
-      if (line.rfind("voluntary_ctxt_switches:", 0) == 0 || line.rfind("nonvoluntary_ctxt_switches:", 0) == 0)
-        total += std::stoll(line.substr(line.find(':') + 1));
-    }
-  }
-  return total;
-}
+using sd::bench::context_switches;
+using sd::bench::task_ids;
 
 // Context switches per second of the transport's own threads while it is open and idle.
 void idle_wakeups(benchmark::State& state, sd::TSportDevice& dev, const std::function<bool()>& open) {
